@@ -1,0 +1,51 @@
+# Shared build settings and the helpers that every subsystem's CMakeLists uses.
+
+add_library(fenlow_options INTERFACE)
+target_compile_options(fenlow_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(FENLOW_WERROR)
+  target_compile_options(fenlow_options INTERFACE -Werror)
+endif()
+if(FENLOW_SANITIZE)
+  target_compile_options(fenlow_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(fenlow_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(fenlow_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# fenlow_add_library(NAME DEPS lib...): a static library of every .cpp in the calling folder
+# (not its sub-folders), linked to DEPS.
+function(fenlow_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PUBLIC fenlow_options ${ARG_DEPS})
+endfunction()
+
+# fenlow_add_tests(DEPS lib...): one GoogleTest executable per *_test.cpp in the calling folder,
+# each test registered with CTest.
+function(fenlow_add_tests)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(exe test_${folder}_${base})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} fenlow_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FENLOW_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENLOW_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      DISCOVERY_TIMEOUT 30)
+  endforeach()
+endfunction()
+
+# fenlow_add_benchmarks(DEPS lib...): one Google Benchmark executable per *_bench.cpp.
+function(fenlow_add_benchmarks)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(src ${benches})
+    get_filename_component(base ${src} NAME_WE)
+    add_executable(bench_${base} ${src})
+    target_link_libraries(bench_${base} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  endforeach()
+endfunction()

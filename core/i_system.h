@@ -1,0 +1,20 @@
+// i_system: the program's one way to give up (I_Error), reallocation that gives up through it,
+// and the millisecond clock. Also installs the handler that turns a failed operator new into
+// a fatal error, so no caller ever tests an allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the message and a blank line to standard error, shows it in a message box titled
+// "Fenlow Vorn 7.0.0" (at most 511 bytes of it) unless "-nogui" is on the command line, shuts SDL
+// down and ends the program with status -1. A second call while the first is reporting prints
+// "Warning: recursive call to I_Error detected." and ends at once. Never returns.
+[[noreturn]] void I_Error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// As realloc; when size is non-zero and no block can be had, a fatal error. Size 0 returns what
+// the library returns, without error.
+void *I_Realloc(void *block, size_t size);
+
+// Milliseconds since the first call (which returns 0); unsigned arithmetic survives the wrap.
+uint32_t I_MillisecondsSinceStart(void);

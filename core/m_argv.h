@@ -1,0 +1,35 @@
+// m_argv: the program's own copy of the argument list, the option search every module reads
+// options through, response-file expansion and the executable's directory.
+#pragma once
+
+// The argument list; entry 0 is the program path as given. Both are replaced, never edited in
+// place, when the list is rewritten. Slots after the last entry may exist and hold no string.
+extern char **myargv;
+extern int myargv_count;
+
+// Capacity of the array that response-file expansion builds (at most 99 entries result).
+constexpr int MAX_ARGUMENTS = 100;
+
+// Directory part of myargv[0] followed by the platform's separator ("." and the separator when
+// there is none). Set by M_RecordExeDirectory; owned by this module for the program's life.
+extern char *exe_directory;
+
+// Position (1 or more) of the first argument equal to name, ignoring letter case; 0 if absent.
+int M_ArgIndex(const char *name);
+// As M_ArgIndex, but only positions that have at least n arguments after them match.
+int M_ArgIndexWithValues(const char *name, int n);
+// 1 when M_ArgIndex would find name, else 0.
+int M_ArgPresent(const char *name);
+
+// Expands "@file" arguments and "-response file" options in place (fatal errors on bad files).
+void M_ExpandResponseFiles(void);
+// Replaces the argument at position by the tokens of the file at path.
+void M_LoadResponseFile(int position, const char *path);
+
+// The file-name part of myargv[0]: a pointer into it, valid while myargv is unchanged.
+const char *M_ExecutableBaseName(void);
+// Sets exe_directory from myargv[0].
+void M_RecordExeDirectory(void);
+
+// Test support: replaces myargv with copies of the given arguments (count entries).
+void M_SetArguments(int count, const char *const *arguments);
