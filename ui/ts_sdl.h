@@ -1,0 +1,159 @@
+// ts_sdl: the screen backend. Chooses a bitmap font for the display, opens the SDL window,
+// paints the cell buffer of ts_screen into a paletted surface (with blinking) and presents it
+// centred, turns SDL input into the toolkit's key codes, waits for input without spinning, names
+// keys for display and offers the bounded string helpers the widgets use. Main thread only.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+// A bitmap font: 256 code page 437 glyphs of w x h pixels. Glyph c starts at byte c * w * h / 8
+// of data; its rows of w pixels run on with no padding (two rows share a byte in the 4 x 8 font),
+// and the least significant bit of a byte is the leftmost pixel. data is NULL for
+// "normal-highdpi", which draws with the "normal" glyphs.
+struct TS_Font {
+    const char *name;
+    const unsigned char *data;
+    int w, h;
+};
+
+enum TS_KeyMode {
+    TS_KEYS_NORMAL = 0, // printable keys give the layout's character, others position codes
+    TS_KEYS_RAW = 1,    // every key gives its position code; text is ignored
+    TS_KEYS_TEXT = 2,   // typed text gives code points; only Backspace, Enter and Escape as keys
+};
+
+// Key codes shared by the toolkit, the configuration store and the capture widgets. Printable
+// ASCII 32-126 is itself (letters lower case). 0 is "no key" (or: the mouse entered another
+// cell); -1 is "nothing pending".
+enum {
+    TS_KEY_TAB = 9,
+    TS_KEY_ENTER = 13,
+    TS_KEY_ESCAPE = 27,
+    TS_KEY_BACKSPACE = 127,
+    TS_KEY_CTRL = 157,
+    TS_KEY_LEFT = 172,
+    TS_KEY_UP = 173,
+    TS_KEY_RIGHT = 174,
+    TS_KEY_DOWN = 175,
+    TS_KEY_SHIFT = 182,
+    TS_KEY_ALT = 184,
+    TS_KEY_CAPSLOCK = 186,
+    TS_KEY_F1 = 187,
+    TS_KEY_F2 = 188,
+    TS_KEY_F3 = 189,
+    TS_KEY_F4 = 190,
+    TS_KEY_F5 = 191,
+    TS_KEY_F6 = 192,
+    TS_KEY_F7 = 193,
+    TS_KEY_F8 = 194,
+    TS_KEY_F9 = 195,
+    TS_KEY_F10 = 196,
+    TS_KEY_NUMLOCK = 197,
+    TS_KEY_SCROLLLOCK = 198,
+    TS_KEY_HOME = 199,
+    TS_KEY_PGUP = 201,
+    TS_KEY_KP5 = 204,
+    TS_KEY_END = 207,
+    TS_KEY_PGDN = 209,
+    TS_KEY_INS = 210,
+    TS_KEY_DEL = 211,
+    TS_KEY_F11 = 215,
+    TS_KEY_F12 = 216,
+    TS_KEY_PRTSCR = 217,
+    TS_KEY_PAUSE = 255,
+
+    // Mouse buttons: 1 left, 2 middle, 3 right, 4-15 give 257 + button (261-272).
+    TS_MOUSE_LEFT = 256,
+    TS_MOUSE_RIGHT = 257,
+    TS_MOUSE_MIDDLE = 258,
+    TS_WHEEL_UP = 259,
+    TS_WHEEL_DOWN = 260,
+
+    // In TS_KEYS_TEXT a typed code point c >= 128 arrives as c + TS_UNICODE_BASE.
+    TS_UNICODE_BASE = 384,
+};
+
+// Codes 256-271 count as mouse codes throughout the toolkit.
+inline int TS_IsMouseCode(int key)
+{
+    return key >= TS_MOUSE_LEFT && key <= 271;
+}
+
+// Called for every SDL event before translation; non-zero means the hook consumed it.
+typedef int (*TS_RawEventHook)(SDL_Event *event, void *user_data);
+
+// --- Screen ------------------------------------------------------------------------------------
+// Starts SDL video, chooses the font (TS_ChooseFont), opens the window and renderer (vsync first,
+// else software), switches a high-DPI window with an output of 1280 x 800 or more to "large",
+// creates the paletted surface and the cell buffer. 1 on success; 0 on failure, with nothing left
+// open.
+int TS_ScreenOpen(void);
+// Frees the cell buffer and surface, destroys renderer and window, stops SDL video.
+void TS_ScreenClose(void);
+// Replaces one of the 16 palette colours (alpha 255); seen at the next present.
+void TS_SetPaletteEntry(int index, int r, int g, int b);
+// Paints the cells of the rectangle (clamped to the screen) into the surface and presents the
+// whole surface centred in the window. Blinking cells hide their character during the first
+// 250 ms of every 500.
+void TS_Present(int x, int y, int w, int h);
+void TS_PresentAll(void);
+// The cell under the mouse, clamped to the screen.
+void TS_MouseCell(int *column, int *row);
+
+// --- Input -------------------------------------------------------------------------------------
+// Takes SDL events until one translates: a key code, 0 when the mouse moved into another cell, or
+// -1 when no event is left. The window's close button gives TS_KEY_ESCAPE.
+int TS_NextKey(void);
+// 0: either Shift, 1: either Ctrl, 2: either Alt. 1 when held, else 0 (also for other values).
+int TS_ModifierHeld(int which);
+// Returns when an event is pending (it stays queued), when timeout_ms has passed (0: no limit), or
+// while a cell blinks, just after the next blink phase change.
+void TS_WaitForEvent(int timeout_ms);
+// TS_KEYS_TEXT starts SDL text input (unless active); other modes stop it.
+void TS_SetKeyMode(TS_KeyMode mode);
+TS_KeyMode TS_GetKeyMode(void);
+// Installs a hook (or removes it with hook NULL).
+void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data);
+
+// --- Window ------------------------------------------------------------------------------------
+void TS_SetHostTitle(const char *title);
+// The SDL window of the open screen, NULL when none; owned by the backend.
+SDL_Window *TS_HostWindow(void);
+
+// --- Fonts -------------------------------------------------------------------------------------
+// The font named exactly (case matters) "small", "normal", "large" or "normal-highdpi", or NULL.
+const TS_Font *TS_FontByName(const char *name);
+// The choice made before the window exists: the RIZADUZUDI_FONT environment variable when it
+// names a font exactly; else "normal-highdpi" when the display mode cannot be read, "small" below
+// 640 x 480, "large" at 144 dots per inch or more, "normal-highdpi" otherwise.
+const TS_Font *TS_ChooseFont(void);
+// The font after the renderer exists: "large" when font is "normal-highdpi" and the renderer's
+// output size (output_ok non-zero) is at least 1280 x 800; font itself otherwise.
+const TS_Font *TS_FontForOutput(const TS_Font *font, int output_ok, int output_w, int output_h);
+// The open screen's font (after any high-DPI switch), NULL when closed.
+const TS_Font *TS_ScreenFont(void);
+// The paletted 8-bit surface the cells are painted into (owned by the backend; NULL when closed).
+// Tests save it as an image.
+SDL_Surface *TS_ScreenSurface(void);
+// Replaces SDL's millisecond clock for the blink phase and the wait (NULL restores it). Tests only.
+void TS_SetClockForTest(unsigned (*clock)(void));
+
+// --- Key names and strings ---------------------------------------------------------------------
+// Writes the upper-case display name of key ("ENTER", "F1", the layout's name of a key where it
+// is short and shown by the code page, "??%i" for unknown codes) into buffer, cut to size - 1.
+void TS_KeyName(int key, char *buffer, size_t size);
+// Size 0 does nothing; otherwise copies at most size - 1 bytes, zero-fills the rest of those
+// size - 1 bytes and always terminates.
+void TS_CopyString(char *dst, const char *src, size_t size);
+// printf into buffer. Size 0 stores nothing and returns 0; otherwise returns the characters
+// stored: when the result does not fit (or formatting fails) it is cut at size - 1 bytes,
+// terminated, and size - 1 is returned.
+int TS_Format(char *buffer, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+int TS_FormatV(char *buffer, size_t size, const char *format, va_list args)
+    __attribute__((format(printf, 3, 0)));
