@@ -1,0 +1,33 @@
+// ts_desktop: the stack of open windows (bottom first, the last on top with the focus), the
+// desktop's title line and help hint, the redraw of the whole screen, the idle handler and the
+// main loop that runs until the last window closes.
+#pragma once
+
+#include "ui/ts_window.h"
+
+// Most windows open at once. A window opened beyond it is created but stays off the desktop (a
+// warning is written to standard error); closing it works as usual.
+constexpr int TS_MAX_WINDOWS = 128;
+
+// Called once per main-loop pass with its user data, after a wait of at most the period.
+typedef void (*TS_IdleHandler)(void *user_data);
+
+// The top window, or none when no window is open.
+TS_Window *TS_TopWindow(void);
+// Number of windows on the stack.
+int TS_WindowCount(void);
+// Keeps a copy of text for the desktop's top line and sets the host window's title.
+void TS_DesktopTitle(const char *text);
+// Installs (or with none removes) the idle handler; period in milliseconds.
+void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period);
+// Draws the desktop and every window, bottom first, and presents the screen.
+void TS_DrawDesktop(void);
+// The main loop: dispatches input to the top window, redraws, waits. Returns when no window is
+// open.
+void TS_RunDesktop(void);
+
+// Stack operations used by TS_NewWindow and TS_CloseWindow. Push moves the focus from the old top
+// window to the new one and answers 1, or 0 when TS_MAX_WINDOWS are open. Remove takes every
+// occurrence of the window off the stack and gives the focus to the new top window.
+int TS_DesktopPush(TS_Window *window);
+void TS_DesktopRemove(TS_Window *window);
