@@ -1,0 +1,578 @@
+// The POSIX side of the platform layer: file calls take UTF-8 paths as they are, the registry is
+// emulated from a text file (and the user's Steam folder), programs are started with posix_spawn
+// and never through a shell, and display facts come from SDL.
+//
+// Sections, in the order of platform.h: paths; text conversion; files; environment; registry;
+// data folders; processes and the shell; devices.
+
+#if !defined(_WIN32)
+
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+extern char **environ;
+
+namespace
+{
+
+char *NewString(const std::string &text)
+{
+    auto *result = static_cast<char *>(malloc(text.size() + 1));
+    if (result != nullptr) {
+        memcpy(result, text.c_str(), text.size() + 1);
+    }
+    return result;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDirectory(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+// --- Paths -----------------------------------------------------------------------------------
+
+char PL_DirSeparator(void)
+{
+    return '/';
+}
+
+const char *PL_ExeSuffix(void)
+{
+    return "";
+}
+
+char *PL_ExecutablePath(void)
+{
+    std::vector<char> buffer(256);
+    while (buffer.size() <= 65536) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return nullptr;
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return NewString(std::string(buffer.data(), static_cast<size_t>(length)));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return nullptr;
+}
+
+// --- Text conversion -------------------------------------------------------------------------
+// Strict, as the Windows calls with their invalid-character flags: malformed or overlong UTF-8,
+// encoded surrogates and lone UTF-16 surrogates are refused rather than replaced.
+
+int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len)
+{
+    if (in == nullptr || out_len < 0) {
+        return 0;
+    }
+    std::u16string units;
+    const auto *p = reinterpret_cast<const unsigned char *>(in);
+    while (*p != 0) {
+        unsigned char lead = *p;
+        char32_t code;
+        int extra;
+        char32_t minimum;
+        if (lead < 0x80) {
+            code = lead;
+            extra = 0;
+            minimum = 0;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            code = lead & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            code = lead & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            code = lead & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        } else {
+            return 0;
+        }
+        ++p;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                return 0; // also catches the terminator inside a sequence
+            }
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return 0;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(code));
+        }
+    }
+    int needed = static_cast<int>(units.size()) + 1;
+    if (out_len == 0) {
+        return needed;
+    }
+    if (out == nullptr || out_len < needed) {
+        return 0;
+    }
+    memcpy(out, units.c_str(), sizeof(char16_t) * static_cast<size_t>(needed));
+    return needed;
+}
+
+int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len)
+{
+    if (in == nullptr || out_len < 0) {
+        return 0;
+    }
+    std::string bytes;
+    for (const char16_t *p = in; *p != 0; ++p) {
+        char32_t code = *p;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (p[1] < 0xDC00 || p[1] > 0xDFFF) {
+                return 0;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return 0;
+        }
+        if (code < 0x80) {
+            bytes.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    int needed = static_cast<int>(bytes.size()) + 1;
+    if (out_len == 0) {
+        return needed;
+    }
+    if (out == nullptr || out_len < needed) {
+        return 0;
+    }
+    memcpy(out, bytes.c_str(), static_cast<size_t>(needed));
+    return needed;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+FILE *PL_OpenFile(const char *path, const char *mode)
+{
+    return fopen(path, mode);
+}
+
+int PL_RemoveFile(const char *path)
+{
+    return remove(path) == 0 ? 0 : -1;
+}
+
+int PL_MakeDirectory(const char *path)
+{
+    return mkdir(path, 0777) == 0 ? 0 : -1;
+}
+
+int PL_ReplaceFile(const char *from, const char *to)
+{
+    return rename(from, to) == 0 ? 0 : -1;
+}
+
+char *PL_ResolveLinks(const char *path)
+{
+    // Follow the chain of links on the last component only; directories on the way may be links
+    // too, but a rename inside them still lands in the right place. A dangling link resolves to
+    // the path it names. A chain that never ends (a loop) leaves the path as given.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return NewString(current);
+        }
+        std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        ssize_t length;
+        while (true) {
+            length = readlink(current.c_str(), target.data(), target.size());
+            if (length < 0) {
+                return NewString(current);
+            }
+            if (static_cast<size_t>(length) < target.size()) {
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        std::string next(target.data(), static_cast<size_t>(length));
+        if (next.empty() || next[0] != '/') {
+            size_t slash = current.rfind('/');
+            if (slash != std::string::npos) {
+                next = current.substr(0, slash + 1) + next;
+            }
+        }
+        current = next;
+    }
+    return NewString(path);
+}
+
+FILE *PL_CreatePrivateFile(const char *path, const char *mode)
+{
+    if (mode == nullptr || (strcmp(mode, "w") != 0 && strcmp(mode, "wb") != 0)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    // A file that was already there keeps its old permissions through O_CREAT; narrow them.
+    fchmod(fd, 0600);
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+// --- Environment ---------------------------------------------------------------------------
+
+char *PL_GetEnvironment(const char *name)
+{
+    // Windows compares variable names without regard to case; so does the program's own cache.
+    // An exact match wins, else the first variable whose name matches ignoring case.
+    const char *value = getenv(name);
+    if (value != nullptr) {
+        return NewString(value);
+    }
+    std::string wanted = name;
+    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char *equals = strchr(*entry, '=');
+        if (equals == nullptr) {
+            continue;
+        }
+        if (EqualIgnoringCase(std::string(*entry, static_cast<size_t>(equals - *entry)), wanted)) {
+            return NewString(equals + 1);
+        }
+    }
+    return nullptr;
+}
+
+int PL_SetEnvironment(const char *name, const char *value)
+{
+    return setenv(name, value, 1) == 0 ? 0 : -1;
+}
+
+// --- Registry --------------------------------------------------------------------------------
+
+char *PL_ReadRegistryString(const char *sub_key, const char *value_name)
+{
+    const char *file_name = getenv("FENLOW_REGISTRY_FILE");
+    if (file_name != nullptr && *file_name != '\0') {
+        FILE *file = fopen(file_name, "rb");
+        if (file != nullptr) {
+            std::string line;
+            std::string found;
+            bool have = false;
+            int c;
+            auto consider = [&]() {
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                size_t first = line.find('|');
+                size_t second = first == std::string::npos ? first : line.find('|', first + 1);
+                if (!have && second != std::string::npos &&
+                    EqualIgnoringCase(line.substr(0, first), sub_key) &&
+                    EqualIgnoringCase(line.substr(first + 1, second - first - 1), value_name)) {
+                    found = line.substr(second + 1);
+                    have = true;
+                }
+                line.clear();
+            };
+            while ((c = fgetc(file)) != EOF) {
+                if (c == '\n') {
+                    consider();
+                } else {
+                    line.push_back(static_cast<char>(c));
+                }
+            }
+            consider();
+            fclose(file);
+            if (have) {
+                return NewString(found);
+            }
+        }
+    }
+
+    // The Steam client on Linux keeps its library in the user's home instead of the registry.
+    if (EqualIgnoringCase(sub_key, "Software\\Valve\\Steam") &&
+        EqualIgnoringCase(value_name, "InstallPath")) {
+        const char *home = getenv("HOME");
+        if (home != nullptr && *home != '\0') {
+            for (const char *suffix : {"/.local/share/Steam", "/.steam/steam"}) {
+                std::string folder = std::string(home) + suffix;
+                if (IsDirectory(folder)) {
+                    return NewString(folder);
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+// --- Conventional data folders -----------------------------------------------------------------
+
+int PL_DataFolders(char **out, int max)
+{
+    // Relative entries in the XDG variables are invalid by that convention and are skipped.
+    std::vector<std::string> folders;
+    const char *data_home = getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/') {
+        folders.emplace_back(data_home);
+    } else {
+        const char *home = getenv("HOME");
+        if (home != nullptr && home[0] == '/') {
+            folders.push_back(std::string(home) + "/.local/share");
+        }
+    }
+    const char *data_dirs = getenv("XDG_DATA_DIRS");
+    std::string dirs = (data_dirs != nullptr && *data_dirs != '\0')
+                           ? std::string(data_dirs)
+                           : std::string("/usr/local/share:/usr/share");
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos) {
+            colon = dirs.size();
+        }
+        std::string entry = dirs.substr(start, colon - start);
+        if (!entry.empty() && entry[0] == '/') {
+            folders.push_back(entry);
+        }
+        start = colon + 1;
+    }
+    folders.emplace_back("/usr/share/games");
+    folders.emplace_back("/usr/local/share/games");
+
+    int count = 0;
+    for (const std::string &folder : folders) {
+        if (count >= max) {
+            break;
+        }
+        out[count++] = NewString(folder);
+    }
+    return count;
+}
+
+// --- Processes and the shell ---------------------------------------------------------------------
+
+namespace
+{
+
+// Starts argv[0] (searched on PATH when search is set) and waits for it: its exit status, or -1.
+int SpawnAndWait(const char *const *argv, bool search)
+{
+    pid_t pid;
+    char *const *args = const_cast<char *const *>(argv);
+    int result = search ? posix_spawnp(&pid, argv[0], nullptr, nullptr, args, environ)
+                        : posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ);
+    if (result != 0) {
+        errno = result;
+        return -1;
+    }
+    int status;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int PL_RunAndWait(const char *program, const char *argument)
+{
+    const char *argv[] = {program, argument, nullptr};
+    return SpawnAndWait(argv, false);
+}
+
+int PL_OpenWithShell(const char *path_or_address)
+{
+    const char *argv[] = {"xdg-open", path_or_address, nullptr};
+    return SpawnAndWait(argv, true) == 0 ? 1 : 0;
+}
+
+// --- Devices -------------------------------------------------------------------------------
+
+namespace
+{
+
+std::vector<std::string> midi_test_names;
+bool midi_test_list = false;
+
+bool display_size_fixed = false;
+int display_size_ok = 0;
+int display_width = 0;
+int display_height = 0;
+
+bool display_dpi_fixed = false;
+int display_dpi_ok = 0;
+float display_dpi = 0.0f;
+
+// Starts SDL video for the question when nobody has yet, and stops it again afterwards.
+class VideoForQuery
+{
+  public:
+    VideoForQuery() : started_(SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    {
+        if (started_ && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            started_ = false;
+            ok_ = false;
+        }
+    }
+    ~VideoForQuery()
+    {
+        if (started_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    VideoForQuery(const VideoForQuery &) = delete;
+    VideoForQuery &operator=(const VideoForQuery &) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool started_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+int PL_MidiOutputCount(void)
+{
+    return midi_test_list ? static_cast<int>(midi_test_names.size()) : 0;
+}
+
+char *PL_MidiOutputName(int index)
+{
+    if (!midi_test_list || index < 0 || index >= static_cast<int>(midi_test_names.size())) {
+        return nullptr;
+    }
+    return NewString(midi_test_names[static_cast<size_t>(index)]);
+}
+
+void PL_SetMidiOutputsForTest(const char *const *names, int count)
+{
+    midi_test_names.clear();
+    for (int i = 0; i < count; ++i) {
+        midi_test_names.emplace_back(names[i]);
+    }
+    midi_test_list = count > 0;
+}
+
+int PL_DisplaySize(int *width, int *height)
+{
+    if (display_size_fixed) {
+        if (display_size_ok) {
+            *width = display_width;
+            *height = display_height;
+        }
+        return display_size_ok;
+    }
+    VideoForQuery video;
+    SDL_DisplayMode mode;
+    if (!video.ok() || SDL_GetCurrentDisplayMode(0, &mode) != 0) {
+        return 0;
+    }
+    *width = mode.w;
+    *height = mode.h;
+    return 1;
+}
+
+void PL_SetDisplaySizeForTest(int ok, int width, int height)
+{
+    display_size_fixed = true;
+    display_size_ok = ok ? 1 : 0;
+    display_width = width;
+    display_height = height;
+}
+
+void PL_ResetDisplaySizeForTest(void)
+{
+    display_size_fixed = false;
+}
+
+int PL_DisplayDpi(float *dpi)
+{
+    if (display_dpi_fixed) {
+        if (display_dpi_ok) {
+            *dpi = display_dpi;
+        }
+        return display_dpi_ok;
+    }
+    VideoForQuery video;
+    float horizontal = 0.0f;
+    if (!video.ok() || SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0 ||
+        horizontal <= 0.0f) {
+        return 0;
+    }
+    *dpi = horizontal;
+    return 1;
+}
+
+void PL_SetDisplayDpiForTest(int ok, float dpi)
+{
+    display_dpi_fixed = true;
+    display_dpi_ok = ok ? 1 : 0;
+    display_dpi = dpi;
+}
+
+void PL_ResetDisplayDpiForTest(void)
+{
+    display_dpi_fixed = false;
+}
+
+#endif // !defined(_WIN32)
