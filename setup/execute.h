@@ -1,0 +1,69 @@
+// execute: starting the chosen game's executable. The arguments travel in a response file in the
+// temporary directory (TEMP, else the current directory), whose path the game receives as its one
+// argument after "@"; the game is run from the setup executable's own folder, without a shell, and
+// waited for. Also the control test, which runs the game on temporary copies of the configuration.
+#pragma once
+
+#include <cstdio>
+
+struct TS_Widget;
+struct TS_WindowAction;
+
+// File names in the temporary directory.
+constexpr const char *LAUNCH_RESPONSE_FILE = "tallowin.rsp";
+constexpr const char *LAUNCH_TEST_MAIN_CONFIG = "tmp.cfg";
+constexpr const char *LAUNCH_TEST_EXTRA_CONFIG = "extratmp.cfg";
+
+// One launch being prepared. Created by LaunchBegin or LaunchTryBegin, consumed and freed by
+// LaunchRun.
+struct LaunchContext {
+    char *response_path; // own string
+    FILE *stream;        // the response file, open for writing
+};
+
+// New string: the temporary directory (TEMP, or "." when unset), the system's separator and name.
+char *LaunchTempPath(const char *name);
+
+// Creates (or truncates) the response file, privately and never through a symbolic link. When it
+// cannot be created: "Error opening response file\n" on standard error and the program ends with
+// status -1.
+LaunchContext *LaunchBegin(void);
+// As LaunchBegin, but when the response file cannot be created the same message is written and
+// NULL is returned, so that the caller can go on.
+LaunchContext *LaunchTryBegin(void);
+
+// Writes one line: the formatted text and a line end. An option and its quoted value may share a
+// line ("-config \"%s\""); the game's reader splits them.
+void LaunchAddArgument(LaunchContext *context, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// One line per own argument after the program name, in order: inside double quotes when it holds
+// a white-space character, else as it is.
+void LaunchAddOwnArguments(LaunchContext *context);
+
+// Closes the response file, runs the game executable (GameExecutableName) from the setup
+// executable's folder with the one argument "@" + response path, waits for it, deletes the
+// response file and frees the context. Returns the game's exit code, or -1 when it did not start
+// or its exit code cannot be read.
+int LaunchRun(LaunchContext *context);
+
+// Asks the desktop to open a document, folder or address: 1 on success, 0 on failure.
+int OpenWithShell(const char *path);
+
+// A window action on key 't' labelled "Test" whose "pressed" runs TestControls. The control
+// dialogs put it in their windows.
+TS_WindowAction *NewTestButton(void);
+
+// The "Test" action: writes both configuration tables to the temporary files, runs the game with
+// "-testcontrols" and those files while a message window says so, then removes the files. The
+// normal configuration files and the settings in memory are not touched. When the response file
+// cannot be created, a message window tells the player and the setup goes on.
+void TestControls(TS_Widget *widget, void *user_data);
+
+// The main menu's launch button: saves both configuration files, closes the screen, runs the
+// game with the setup's own arguments, and ends the program with status 0.
+void LaunchAndExit(TS_Widget *widget, void *user_data);
+
+// Test support: the folder (ending in a separator) the game is run from instead of the setup
+// executable's; none restores the executable's folder.
+void LaunchSetProgramDirectoryForTest(const char *directory);
