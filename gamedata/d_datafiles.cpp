@@ -1,0 +1,339 @@
+// The search for installed main data files: the directory list, built once per run in a fixed
+// order, and the look-ups through it. Sub-paths below are written with backslashes and get the
+// platform's separator when a directory is added.
+#include "gamedata/d_datafiles.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/i_system.h"
+#include "core/m_argv.h"
+#include "core/m_misc.h"
+#include "platform/platform.h"
+
+namespace
+{
+
+// Installers of the Windows 95 editions of the first and second Vorn games record their
+// uninstaller with the install directory after this text.
+const char uninstall_key_prefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char uninstall_marker[] = "\\uninstl.exe /S ";
+const char *const uninstall_editions[] = {
+    "Vorn95",
+    "Vorn2_95",
+    "VornAnthology95",
+    "VornShareware95",
+};
+
+// The boxed compilation's installer, then the Lanternway store, one record per product.
+const RegistryValue install_paths[] = {
+    {REGISTRY_LOCAL_MACHINE, "Software\\Fenlow Interactive\\Vorn Collector's Chest", "INSTALLPATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170101", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170102", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170103", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170104", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170105", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170106", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170107", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170108", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170109", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170110", "PATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170111", "PATH"},
+};
+
+// Below each install path: the folder itself, the second game's folder, four edition folders
+// and the shared data folder.
+const char *const install_subdirs[] = {
+    ".", "Vorn2", "Vorn", "Vorn Restored", "Vorn2 Restored", "Vorn Anthology", "base\\wads",
+};
+
+const RegistryValue steam_install_path = {REGISTRY_LOCAL_MACHINE, "Software\\Valve\\Steam",
+                                          "InstallPath"};
+
+// One folder below steamapps\common per store product of the four games and their editions.
+const char *const steam_subdirs[] = {
+    "Vorn\\base",
+    "Vorn II\\base",
+    "Vorn II Sunderfall\\base",
+    "Vorn II Ashcourt\\base",
+    "Vorn Restored\\data",
+    "Vorn II Restored\\data",
+    "Brinehold\\base",
+    "Brevane\\base",
+    "Brevane Gold\\base",
+    "Quolm\\base",
+    "Quolm Deepgate\\base",
+    "Pellox\\base",
+};
+
+// Legacy folders at the root of the current drive.
+const char *const fixed_dirs[] = {
+    "\\vorn2",  "\\sunderfall", "\\ashcourt",    "\\vorn_se", "\\vorn",      "\\vorns",
+    "\\vornsw", "\\brevane",    "\\brevanegold", "\\quolm",   "\\quolmdeep", "\\pellox",
+};
+
+// One folder per game below each of the system's data folders.
+const char *const game_data_subdirs[] = {
+    "fenlow-vorn",
+    "fenlow-brevane",
+    "fenlow-quolm",
+    "fenlow-pellox",
+};
+
+// Room for every entry is reserved up front, so the strings never move once added.
+std::vector<std::string> search_dirs;
+bool search_dirs_built = false;
+bool fresh_environment = false; // set by the test reset: bypass the run's environment cache
+
+int EqualIgnoringCase(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b))) {
+            return 0;
+        }
+    }
+    return *a == *b;
+}
+
+// The sub-path with its backslashes turned into the platform's separator.
+std::string NativePath(const char *sub_path)
+{
+    std::string path(sub_path);
+    const char separator = PL_DirSeparator();
+    for (char &c : path) {
+        if (c == '\\') {
+            c = separator;
+        }
+    }
+    return path;
+}
+
+std::string JoinPath(const std::string &base, const char *sub_path)
+{
+    return base + PL_DirSeparator() + NativePath(sub_path);
+}
+
+void AddSearchDir(std::string dir)
+{
+    if (static_cast<int>(search_dirs.size()) < MAX_DATA_SEARCH_DIRS) {
+        search_dirs.push_back(std::move(dir));
+    }
+}
+
+// The variable's value; false when it is unset.
+bool ReadEnvironment(const char *name, std::string *value)
+{
+    if (fresh_environment) {
+        char *fresh = PL_GetEnvironment(name);
+        if (fresh == nullptr) {
+            return false;
+        }
+        *value = fresh;
+        free(fresh);
+        return true;
+    }
+    const char *cached = M_GetEnvironment(name);
+    if (cached == nullptr) {
+        return false;
+    }
+    *value = cached;
+    return true;
+}
+
+bool ReadRegistry(const RegistryValue &reg, std::string *value)
+{
+    char *text = I_ReadRegistryString(&reg);
+    if (text == nullptr) {
+        return false;
+    }
+    *value = text;
+    free(text);
+    return true;
+}
+
+void AddEnvironmentDirs(void)
+{
+    std::string value;
+    if (ReadEnvironment("VORNWADDIR", &value)) {
+        AddSearchDir(value);
+    }
+    if (ReadEnvironment("VORNWADPATH", &value)) {
+        // Every piece counts, the empty ones and the one after the last ";" included.
+        size_t start = 0;
+        for (;;) {
+            const size_t end = value.find(';', start);
+            if (end == std::string::npos) {
+                AddSearchDir(value.substr(start));
+                break;
+            }
+            AddSearchDir(value.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+}
+
+void AddUninstallDirs(void)
+{
+    for (const char *edition : uninstall_editions) {
+        const std::string key = std::string(uninstall_key_prefix) + edition;
+        const RegistryValue reg = {REGISTRY_LOCAL_MACHINE, key.c_str(), "UninstallString"};
+        std::string value;
+        if (!ReadRegistry(reg, &value)) {
+            continue;
+        }
+        const size_t marker = value.find(uninstall_marker);
+        if (marker != std::string::npos) {
+            AddSearchDir(value.substr(marker + strlen(uninstall_marker)));
+        }
+    }
+}
+
+void AddInstallPathDirs(void)
+{
+    for (const RegistryValue &reg : install_paths) {
+        std::string value;
+        if (!ReadRegistry(reg, &value)) {
+            continue;
+        }
+        for (const char *sub : install_subdirs) {
+            AddSearchDir(JoinPath(value, sub));
+        }
+    }
+}
+
+void AddSteamDirs(void)
+{
+    std::string value;
+    if (!ReadRegistry(steam_install_path, &value)) {
+        return;
+    }
+    const std::string common = JoinPath(value, "steamapps\\common");
+    for (const char *sub : steam_subdirs) {
+        AddSearchDir(JoinPath(common, sub));
+    }
+}
+
+void AddFixedDirs(void)
+{
+    for (const char *dir : fixed_dirs) {
+        AddSearchDir(NativePath(dir));
+    }
+}
+
+void AddSystemDataDirs(void)
+{
+    char *bases[MAX_DATA_SEARCH_DIRS];
+    const int count = PL_DataFolders(bases, MAX_DATA_SEARCH_DIRS);
+    for (int i = 0; i < count; ++i) {
+        for (const char *sub : game_data_subdirs) {
+            AddSearchDir(JoinPath(bases[i], sub));
+        }
+        free(bases[i]);
+    }
+}
+
+bool HasSeparator(const std::string &path)
+{
+    return path.find_first_of("/\\") != std::string::npos;
+}
+
+} // namespace
+
+char *I_ReadRegistryString(const RegistryValue *reg)
+{
+    if (reg == nullptr || reg->root != REGISTRY_LOCAL_MACHINE) {
+        return nullptr;
+    }
+    return PL_ReadRegistryString(reg->sub_key, reg->value);
+}
+
+void D_BuildSearchDirs(void)
+{
+    if (search_dirs_built) {
+        return;
+    }
+    search_dirs.clear();
+    search_dirs.reserve(MAX_DATA_SEARCH_DIRS);
+
+    AddSearchDir(".");
+    if (myargv != nullptr && myargv_count > 0 && myargv[0] != nullptr) {
+        char *exe_dir = M_PathDirectory(myargv[0]);
+        AddSearchDir(exe_dir);
+        free(exe_dir);
+    }
+    AddEnvironmentDirs();
+    AddUninstallDirs();
+    AddInstallPathDirs();
+    AddSteamDirs();
+    AddFixedDirs();
+    AddSystemDataDirs();
+
+    search_dirs_built = true;
+}
+
+char *D_LocateDataFile(const char *name)
+{
+    D_BuildSearchDirs();
+    for (const std::string &dir : search_dirs) {
+        // An entry may name the data file itself rather than its folder.
+        if (HasSeparator(dir) && EqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
+            char *found = M_FindFileAnyCase(dir.c_str());
+            if (found != nullptr) {
+                return found;
+            }
+        }
+        const std::string path = dir + PL_DirSeparator() + name;
+        char *found = M_FindFileAnyCase(path.c_str());
+        if (found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const DataFileInfo **D_FindAllDataFiles(unsigned mission_mask)
+{
+    auto **list = static_cast<const DataFileInfo **>(
+        I_Realloc(nullptr, (NUM_DATA_FILES + 1) * sizeof(const DataFileInfo *)));
+    int count = 0;
+    for (const DataFileInfo &row : data_files) {
+        const unsigned bit = static_cast<unsigned>(row.mission);
+        if (bit >= 32 || ((mission_mask >> bit) & 1u) == 0) {
+            continue;
+        }
+        char *found = M_FindFileAnyCase(row.name);
+        if (found == nullptr) {
+            found = D_LocateDataFile(row.name);
+        }
+        if (found != nullptr) {
+            free(found);
+            list[count++] = &row;
+        }
+    }
+    list[count] = nullptr;
+    return list;
+}
+
+int D_SearchDirCount(void)
+{
+    return static_cast<int>(search_dirs.size());
+}
+
+const char *D_SearchDir(int index)
+{
+    if (index < 0 || index >= static_cast<int>(search_dirs.size())) {
+        return nullptr;
+    }
+    return search_dirs[static_cast<size_t>(index)].c_str();
+}
+
+void D_ResetSearchDirsForTest(void)
+{
+    search_dirs.clear();
+    search_dirs_built = false;
+    fresh_environment = true;
+}
