@@ -1,0 +1,237 @@
+// mainmenu: the start-up sequence after the command line, the main menu with its preset key
+// sequence, and the quit prompt.
+#include "setup/mainmenu.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/icon.h"
+#include "config/m_config.h"
+#include "core/m_misc.h"
+#include "setup/execute.h"
+#include "setup/mode.h"
+#include "ui/ts_button.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_label.h"
+#include "ui/ts_sdl.h"
+#include "ui/ts_strut.h"
+#include "ui/ts_window.h"
+
+// Up, Up, Down, Down, Left, Right, Left, Right, B, A, Enter.
+static const int preset_sequence[] = {
+    TS_KEY_UP,   TS_KEY_UP,    TS_KEY_DOWN, TS_KEY_DOWN, TS_KEY_LEFT,  TS_KEY_RIGHT,
+    TS_KEY_LEFT, TS_KEY_RIGHT, 'b',         'a',         TS_KEY_ENTER,
+};
+constexpr int PRESET_LENGTH = sizeof(preset_sequence) / sizeof(preset_sequence[0]);
+static int preset_position = 0;
+
+struct PresetInt {
+    const char *name;
+    int value;
+};
+
+// Pairs of names bound to one program variable in some games (key_lookUp and key_lookup) are
+// both listed: whichever is bound for the game sets the variable.
+static const PresetInt preset_ints[] = {
+    {"key_up", 'w'},
+    {"key_down", 's'},
+    {"key_strafeleft", 'a'},
+    {"key_straferight", 'd'},
+    {"key_demospeed", '+'},
+    {"key_jump", '/'},
+    {"key_lookUp", TS_KEY_PGUP},
+    {"key_lookup", TS_KEY_PGUP},
+    {"key_lookDown", TS_KEY_PGDN},
+    {"key_lookdown", TS_KEY_PGDN},
+    {"key_lookcenter", TS_KEY_HOME},
+    {"key_flyup", TS_KEY_INS},
+    {"key_flydown", TS_KEY_DEL},
+    {"key_flycenter", TS_KEY_END},
+    {"key_prevweapon", ','},
+    {"key_nextweapon", '.'},
+    {"key_invLeft", '['},
+    {"key_invleft", '['},
+    {"key_invRight", ']'},
+    {"key_invright", ']'},
+    {"key_message_refresh", '\''},
+    {"key_mission", 'i'},
+    {"key_invPop", 'o'},
+    {"key_invKey", 'p'},
+    {"key_multi_msgplayer1", 'g'},
+    {"key_multi_msgplayer2", 'h'},
+    {"key_multi_msgplayer3", 'j'},
+    {"key_multi_msgplayer4", 'k'},
+    {"key_multi_msgplayer5", 'v'},
+    {"key_multi_msgplayer6", 'b'},
+    {"key_multi_msgplayer7", 'n'},
+    {"key_multi_msgplayer8", 'm'},
+    {"mouseb_prevweapon", 4},
+    {"mouseb_nextweapon", 3},
+    {"snd_musicdevice", 3},
+    {"joyb_speed", 29},
+    {"vanilla_savegame_limit", 0},
+    {"vanilla_keyboard_mapping", 0},
+    {"vanilla_demo_limit", 0},
+    {"graphical_startup", 0},
+    {"show_envorn", 0},
+    {"dclick_use", 0},
+    {"novert", 1},
+    {"png_screenshots", 1},
+    {"runcentering", 0},
+};
+
+void ApplyControlPreset(void)
+{
+    for (const PresetInt &preset : preset_ints) {
+        ConfigVariable *variable = M_LookupVariable(preset.name);
+        if (variable->bound && variable->location != nullptr)
+            *static_cast<int *>(variable->location) = preset.value;
+    }
+    M_AssignVariableText("snd_dmxoption", "-opl3 -reverse");
+}
+
+// The main menu's key listener: watches for the preset sequence. Every key but the one that
+// completes it goes on to the menu.
+static int MainMenuKey(TS_Window *window, int key, void *user_data)
+{
+    if (key != preset_sequence[preset_position]) {
+        preset_position = 0; // a wrong key is not tried as the start of a new sequence
+        return 0;
+    }
+    if (++preset_position < PRESET_LENGTH)
+        return 0;
+    preset_position = 0;
+    ApplyControlPreset();
+    TS_ShowMessage(nullptr, "    \x01    ");
+    return 1;
+}
+
+const char *LaunchLabel(GameMission mission)
+{
+    switch (mission) {
+    case vorn:
+        return "Save parameters and launch VORN";
+    case brevane:
+        return "Save parameters and launch Brevane";
+    case quolm:
+        return "Save parameters and launch Quolm";
+    case pellox:
+        return "Save parameters and launch PELLOX!";
+    default:
+        return "Save parameters and launch game";
+    }
+}
+
+char *SetupTitle(void)
+{
+    return M_StringReplace("Fenlow Vorn Setup ver 7.0.0", "Vorn", CurrentGameName());
+}
+
+static void SetDesktopTitle(void)
+{
+    char *title = SetupTitle();
+    TS_DesktopTitle(title);
+    free(title);
+}
+
+static void QuitSaving(TS_Widget *widget, void *user_data)
+{
+    M_WriteConfigFiles();
+    TS_ScreenClose();
+    exit(0);
+}
+
+static void QuitWithoutSaving(TS_Widget *widget, void *user_data)
+{
+    TS_ScreenClose();
+    exit(0);
+}
+
+void QuitPrompt(TS_Widget *widget, void *user_data)
+{
+    TS_Window *window = TS_NewWindow(nullptr);
+    TS_Label *label = TS_NewLabel("Exiting setup.\nSave settings?");
+    TS_Button *yes = TS_NewButtonCb("  Yes  ", QuitSaving, nullptr);
+    TS_Button *no = TS_NewButtonCb("  No   ", QuitWithoutSaving, nullptr);
+    TS_WidgetSetAlign(label, TS_ALIGN_CENTER);
+    TS_WidgetSetAlign(yes, TS_ALIGN_CENTER);
+    TS_WidgetSetAlign(no, TS_ALIGN_CENTER);
+    TS_TableAddMany(window, label, TS_NewStrut(24, 0), yes, no);
+    TS_WindowSetAction(window, 0, nullptr);
+    TS_WindowSetAction(window, 1, TS_NewAbortAction(window));
+    TS_WindowSetAction(window, 2, nullptr);
+}
+
+TS_Window *OpenMainMenu(void)
+{
+    TS_Window *window = TS_NewWindow("Main Menu");
+    TS_WindowSetHelp(window, "/setup");
+
+    // One row per dialog, in this order, each added with its dialog:
+    //   "Configure Display"           OpenDisplayDialog
+    //   "Configure Sound"             OpenSoundDialog
+    //   "Configure Keyboard"          OpenKeyboardDialog
+    //   "Configure Mouse"             OpenMouseDialog
+    //   "Configure Gamepad/Joystick"  OpenGamepadDialog
+    //   "Accessibility"               OpenAccessibilityDialog
+    TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));
+    // Then, with the multiplayer dialogs: an empty row (TS_NewStrut (0, 1)) and
+    //   "Start a Network Game"        OpenStartGameDialog
+    //   "Join a Network Game"         OpenJoinGameDialog
+    //   "Multiplayer Configuration"   OpenMultiplayerConfigDialog
+
+    TS_WindowAction *quit = TS_NewAction(TS_KEY_ESCAPE, "Quit");
+    TS_Connect(quit, "pressed", QuitPrompt, nullptr);
+    TS_WindowSetAction(window, 0, quit);
+    // The centre slot takes the "Warp" action (F2, opening OpenWarpDialog) with the level warp
+    // dialog. The right slot keeps the window's default.
+
+    preset_position = 0;
+    TS_WindowOnKey(window, MainMenuKey, nullptr);
+    return window;
+}
+
+void ContinueSetup(void)
+{
+    SetDesktopTitle();
+    M_UseConfigDirectory(nullptr);
+    BindGameVariables();
+    // DefaultChatMacros and DefaultPlayerName go here with the multiplayer configuration dialog.
+    M_ReadConfigFiles();
+    M_SetMusicPackDir();
+    OpenMainMenu();
+}
+
+static void SetWindowIcon(void)
+{
+    SDL_Window *host = TS_HostWindow();
+    if (host == nullptr)
+        return;
+    SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(
+        const_cast<uint32_t *>(fenlow_icon_pixels), FENLOW_ICON_WIDTH, FENLOW_ICON_HEIGHT, 32,
+        FENLOW_ICON_WIDTH * 4, 0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu);
+    if (icon == nullptr)
+        return;
+    SDL_SetWindowIcon(host, icon);
+    SDL_FreeSurface(icon);
+}
+
+void SetupMain(void)
+{
+    SelectGame(ContinueSetup);
+
+    // ApplyVideoDriverSetting (display dialog) goes here, before the screen opens.
+
+    if (!TS_ScreenOpen()) {
+        fprintf(stderr, "Failed to initialize GUI\n");
+        exit(-1);
+    }
+    TS_SetPaletteEntry(1, 4, 20, 64);
+    TS_SetPaletteEntry(10, 249, 227, 0);
+    TS_SetPaletteEntry(3, 220, 153, 0);
+    TS_SetPaletteEntry(11, 76, 160, 223);
+    SetWindowIcon();
+    SetDesktopTitle();
+    TS_RunDesktop();
+}
