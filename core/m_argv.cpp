@@ -103,10 +103,6 @@ void M_LoadResponseFile(int position, const char *path)
     if (position >= MAX_ARGUMENTS) {
         I_Error("Too many arguments up to the response file!");
     }
-    for (int i = 0; i < position; ++i) {
-        new_argv[i] = myargv[i];
-        myargv[i] = nullptr;
-    }
 
     // Tokens are taken byte for byte: white space separates them, a leading double quote runs
     // to the next one on the same line, and there is no escape character.
@@ -145,6 +141,12 @@ void M_LoadResponseFile(int position, const char *path)
 
     if (count + (myargv_count - position - 1) > MAX_ARGUMENTS - 1) {
         I_Error("Too many arguments following the response file!");
+    }
+    // The arguments before the file move only now, so that a fatal error above still sees the
+    // whole command line (its "-nogui" among it).
+    for (int i = 0; i < position; ++i) {
+        new_argv[i] = myargv[i];
+        myargv[i] = nullptr;
     }
     for (int i = position + 1; i < myargv_count; ++i) {
         new_argv[count++] = myargv[i];
