@@ -8,4 +8,7 @@ struct TS_Strut : TS_Widget {
     int width, height; // natural size in cells
 };
 
+// The strut kind's identity.
+extern const TS_WidgetOps TS_StrutOps;
+
 TS_Strut *TS_NewStrut(int width, int height);

@@ -101,6 +101,11 @@ void TS_WidgetDestroy(TS_Widget *widget);
 // 1 when the widget or one of its ancestors is the top window and the mouse cell lies inside
 // the widget's rectangle; 0 otherwise (also when no window is open).
 int TS_MouseOverWidget(TS_Widget *widget);
+// Draws count spaces (none when count <= 0) at the cursor in the current colours, clipped.
+void TS_DrawSpaces(int count);
+// A string copied with malloc (the empty string for none); freed by the caller with free().
+char *TS_CopyText(const char *text);
+
 // Sets the background for a widget's highlighted part: 7 when focused, else 3 when hovered,
 // else the window's background is kept. Call it after the fixed decoration, before the label.
 void TS_WidgetHighlight(TS_Widget *widget);

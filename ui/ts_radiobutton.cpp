@@ -1,0 +1,92 @@
+// ts_radiobutton: radio buttons; a group is the set of buttons bound to one variable.
+
+#include "ui/ts_radiobutton.h"
+
+#include <cstdlib>
+
+#include "ui/ts_screen.h"
+#include "ui/ts_sdl.h"
+#include "ui/ts_utf8.h"
+
+static TS_RadioButton *AsRadio(TS_Widget *widget)
+{
+    return static_cast<TS_RadioButton *>(widget);
+}
+
+static void RadioMeasure(TS_Widget *widget)
+{
+    TS_RadioButton *radio = AsRadio(widget);
+    radio->w = static_cast<unsigned>(TS_Utf8Length(radio->label) + 5);
+    radio->h = 1;
+}
+
+static void RadioDraw(TS_Widget *widget)
+{
+    TS_RadioButton *radio = AsRadio(widget);
+
+    TS_SavedColours saved;
+    TS_SaveColours(&saved);
+    TS_SetFg(TS_COLOUR_BRIGHT_CYAN);
+    TS_DrawText("(");
+    TS_SetFg(TS_COLOUR_WHITE);
+    TS_DrawGlyphs(*radio->variable == radio->value ? "\x07" : " ");
+    TS_SetFg(TS_COLOUR_BRIGHT_CYAN);
+    TS_DrawText(") ");
+    TS_RestoreColours(&saved);
+
+    // One cell short of the check box: the last column keeps the window's background.
+    TS_WidgetHighlight(radio);
+    TS_DrawText(radio->label);
+    TS_DrawSpaces(static_cast<int>(radio->w) - 5 - TS_Utf8Length(radio->label));
+}
+
+static void Choose(TS_RadioButton *radio)
+{
+    if (*radio->variable != radio->value) {
+        *radio->variable = radio->value;
+        TS_Emit(radio, "selected");
+    }
+}
+
+static int RadioKey(TS_Widget *widget, int key)
+{
+    if (key != TS_KEY_ENTER && key != ' ') {
+        return 0;
+    }
+    // Handled even when already chosen, so the window's Select action does not run.
+    Choose(AsRadio(widget));
+    return 1;
+}
+
+static void RadioMouse(TS_Widget *widget, int column, int row, int button)
+{
+    if (button == TS_MOUSE_LEFT) {
+        Choose(AsRadio(widget));
+    }
+}
+
+static void RadioDestroy(TS_Widget *widget)
+{
+    free(AsRadio(widget)->label);
+}
+
+static const TS_WidgetOps radio_ops = {
+    TS_FocusAlways, RadioMeasure, RadioDraw, RadioKey, RadioDestroy, RadioMouse, nullptr, nullptr,
+};
+
+TS_RadioButton *TS_NewRadioButton(const char *label, int *variable, int value)
+{
+    TS_RadioButton *radio = TS_AllocWidget<TS_RadioButton>();
+    TS_WidgetInit(radio, &radio_ops);
+    radio->label = TS_CopyText(label);
+    radio->variable = variable;
+    radio->value = value;
+    return radio;
+}
+
+void TS_RadioButtonSetLabel(TS_RadioButton *radio, const char *label)
+{
+    char *copy = TS_CopyText(label);
+    free(radio->label);
+    radio->label = copy;
+}
