@@ -106,8 +106,8 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
                  "Vorn95|UninstallString|C:\\VORN\\uninstall.exe /S /games/nothing\n"
                  "Software\\Fenlow Interactive\\Vorn Collector's Chest|INSTALLPATH|/chest\n"
                  "Software\\Lanternway\\Products\\4170101|PATH|/store/one\n"
-                 "Software\\Lanternway\\Products\\4170105|INSTALLPATH|/wrong/value/name\n"));
-    fs::create_directories(tmp.file("home/.steam/steam"));
+                 "Software\\Lanternway\\Products\\4170105|INSTALLPATH|/wrong/value/name\n"
+                 "Software\\Valve\\Steam|InstallPath|/steamlib\n"));
     ScopedEnv r("FENLOW_REGISTRY_FILE", reg.c_str());
     ScopedEnv d("VORNWADDIR", "/wads/dir");
     ScopedEnv p("VORNWADPATH", "/a;;/b");
@@ -123,7 +123,7 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
                                         base + "/Vorn Anthology",
                                         base + "/base/wads"};
     };
-    const std::string steam = tmp.file("home/.steam/steam/steamapps/common/");
+    const std::string steam = "/steamlib/steamapps/common/";
     std::vector<std::string> expected = {".", tmp.file("bin"), "/wads/dir", "/a", "", "/b",
                                          // only the record with the uninstaller text counts
                                          "/games/vorn2-95"};
