@@ -1,0 +1,433 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <SDL.h>
+
+#include "tests/support/fixtures.h"
+
+namespace
+{
+
+struct FreeDeleter {
+    void operator()(void *p) const { free(p); }
+};
+
+std::string Take(char *s)
+{
+    std::unique_ptr<char, FreeDeleter> owned(s);
+    return s != nullptr ? std::string(s) : std::string("<none>");
+}
+
+TEST(PlatformPaths, SeparatorSuffixAndExecutablePath)
+{
+    EXPECT_EQ(PL_DirSeparator(), '/');
+    EXPECT_STREQ(PL_ExeSuffix(), "");
+    std::string exe = Take(PL_ExecutablePath());
+    char *real = realpath("/proc/self/exe", nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(exe, Take(real));
+    EXPECT_NE(exe.find("platform_posix_test"), std::string::npos) << exe;
+}
+
+std::u16string ToUtf16(const char *in, int *count)
+{
+    *count = PL_Utf8ToUtf16(in, nullptr, 0);
+    if (*count == 0) {
+        return u"<invalid>";
+    }
+    std::vector<char16_t> out(static_cast<size_t>(*count));
+    EXPECT_EQ(PL_Utf8ToUtf16(in, out.data(), *count), *count);
+    return std::u16string(out.data());
+}
+
+TEST(PlatformText, Utf8ToUtf16ConvertsEveryLengthAndCountsTheTerminator)
+{
+    struct Case {
+        const char *utf8;
+        std::u16string utf16;
+        int count;
+    } cases[] = {
+        {"", u"", 1},
+        {"plain", u"plain", 6},
+        {"\xC3\xA9", u"\u00e9", 2},
+        {"\xE2\x82\xAC", u"\u20ac", 2},
+        {"\xEF\xBF\xBF", u"\uffff", 2},
+        {"\xF0\x9F\x8E\xAE!", u"\U0001F3AE!", 4}, // a surrogate pair
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF", 3},
+    };
+    for (const Case &c : cases) {
+        int count = 0;
+        EXPECT_EQ(ToUtf16(c.utf8, &count), c.utf16) << c.utf8;
+        EXPECT_EQ(count, c.count) << c.utf8;
+    }
+}
+
+TEST(PlatformText, Utf8ToUtf16RejectsMalformedInput)
+{
+    const char *cases[] = {
+        "\x80",             // continuation without a lead
+        "a\xC3",            // cut short by the terminator
+        "\xC3(",            // bad continuation
+        "\xC0\x80",         // overlong NUL
+        "\xE0\x80\xAF",     // overlong three-byte form
+        "\xF0\x80\x80\xAF", // overlong four-byte form
+        "\xED\xA0\x80",     // an encoded surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xF5\x80\x80\x80", // lead byte that never occurs
+        "\xFF",
+    };
+    for (const char *bad : cases) {
+        char16_t out[8];
+        EXPECT_EQ(PL_Utf8ToUtf16(bad, nullptr, 0), 0) << bad;
+        EXPECT_EQ(PL_Utf8ToUtf16(bad, out, 8), 0) << bad;
+    }
+    char16_t small[3];
+    EXPECT_EQ(PL_Utf8ToUtf16("four", small, 3), 0) << "buffer too small";
+    EXPECT_EQ(PL_Utf8ToUtf16(nullptr, nullptr, 0), 0);
+}
+
+TEST(PlatformText, Utf16ToUtf8RoundTripsPairsAndRejectsLoneSurrogates)
+{
+    const char16_t good[] = u"a\u00e9\u20ac\U0001F3AE";
+    int count = PL_Utf16ToUtf8(good, nullptr, 0);
+    ASSERT_EQ(count, 1 + 2 + 3 + 4 + 1);
+    std::vector<char> out(static_cast<size_t>(count));
+    ASSERT_EQ(PL_Utf16ToUtf8(good, out.data(), count), count);
+    EXPECT_STREQ(out.data(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE");
+    EXPECT_EQ(PL_Utf16ToUtf8(good, out.data(), count - 1), 0) << "buffer too small";
+
+    const char16_t lone_high[] = {u'a', 0xD83C, u'b', 0};
+    const char16_t high_at_end[] = {u'a', 0xD83C, 0};
+    const char16_t lone_low[] = {0xDF2E, u'a', 0};
+    const char16_t reversed[] = {0xDF2E, 0xD83C, 0};
+    for (const char16_t *bad : {lone_high, high_at_end, lone_low, reversed}) {
+        EXPECT_EQ(PL_Utf16ToUtf8(bad, nullptr, 0), 0);
+    }
+}
+
+TEST(PlatformFiles, OpenRemoveMakeDirectoryAndReplace)
+{
+    fixtures::TempDir dir;
+    std::string a = dir.file("a.cfg"), b = dir.file("b.cfg");
+    FILE *f = PL_OpenFile(a.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("new", f);
+    fclose(f);
+    ASSERT_TRUE(fixtures::WriteFile(b, "old contents"));
+
+    EXPECT_EQ(PL_ReplaceFile(a.c_str(), b.c_str()), 0);
+    EXPECT_EQ(fixtures::ReadFile(b), "new");
+    EXPECT_FALSE(fixtures::FileExists(a));
+    EXPECT_EQ(PL_ReplaceFile(a.c_str(), b.c_str()), -1);
+
+    errno = 0;
+    EXPECT_EQ(PL_OpenFile(a.c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), 0);
+    EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), -1);
+    EXPECT_EQ(errno, EEXIST);
+
+    EXPECT_EQ(PL_RemoveFile(b.c_str()), 0);
+    EXPECT_EQ(PL_RemoveFile(b.c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(PlatformFiles, ResolveLinksFollowsChainsToTheFinalTarget)
+{
+    fixtures::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+    std::string target = dir.file("real/default.cfg");
+    ASSERT_TRUE(fixtures::WriteFile(target, "x"));
+    ASSERT_EQ(symlink(target.c_str(), dir.file("abs").c_str()), 0);
+    ASSERT_EQ(symlink("real/default.cfg", dir.file("rel").c_str()), 0);
+    ASSERT_EQ(symlink("rel", dir.file("chain").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere/missing.cfg", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop2", dir.file("loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", dir.file("loop2").c_str()), 0);
+
+    EXPECT_EQ(Take(PL_ResolveLinks(target.c_str())), target);
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("abs").c_str())), target);
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("rel").c_str())), target);
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("chain").c_str())), target);
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("dangling").c_str())), dir.file("nowhere/missing.cfg"));
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("loop1").c_str())), dir.file("loop1"));
+    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("absent.cfg").c_str())), dir.file("absent.cfg"));
+    EXPECT_EQ(Take(PL_ResolveLinks("plain-name.cfg")), "plain-name.cfg");
+}
+
+TEST(PlatformFiles, PrivateFileIsUserOnlyTruncatedAndNeverFollowsALink)
+{
+    fixtures::TempDir dir;
+    std::string path = dir.file("tallowin.rsp");
+    ASSERT_TRUE(fixtures::WriteFile(path, "old and longer contents"));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+
+    FILE *f = PL_CreatePrivateFile(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("-warp 1\n", f);
+    fclose(f);
+    EXPECT_EQ(fixtures::ReadFile(path), "-warp 1\n");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::string fresh = dir.file("tmp.cfg");
+    f = PL_CreatePrivateFile(fresh.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A link planted at the name is refused and its target left untouched.
+    std::string victim = dir.file("victim");
+    ASSERT_TRUE(fixtures::WriteFile(victim, "precious"));
+    std::string planted = dir.file("extratmp.cfg");
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(PL_CreatePrivateFile(planted.c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(fixtures::ReadFile(victim), "precious");
+
+    errno = 0;
+    EXPECT_EQ(PL_CreatePrivateFile(dir.file("r").c_str(), "r"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST(PlatformEnvironment, GetAndSetWithCaseInsensitiveFallback)
+{
+    fixtures::ScopedEnv clear_lower("fenlow_probe_var", nullptr);
+    fixtures::ScopedEnv probe("FENLOW_PROBE_VAR", "upper");
+    EXPECT_EQ(Take(PL_GetEnvironment("FENLOW_PROBE_VAR")), "upper");
+    EXPECT_EQ(Take(PL_GetEnvironment("Fenlow_Probe_Var")), "upper");
+    {
+        fixtures::ScopedEnv exact("fenlow_probe_var", "lower");
+        EXPECT_EQ(Take(PL_GetEnvironment("fenlow_probe_var")), "lower") << "exact match wins";
+    }
+    fixtures::ScopedEnv absent("FENLOW_PROBE_ABSENT", nullptr);
+    EXPECT_EQ(Take(PL_GetEnvironment("FENLOW_PROBE_ABSENT")), "<none>");
+
+    EXPECT_EQ(PL_SetEnvironment("FENLOW_PROBE_ABSENT", "set now"), 0);
+    EXPECT_STREQ(getenv("FENLOW_PROBE_ABSENT"), "set now");
+    EXPECT_EQ(PL_SetEnvironment("FENLOW_PROBE_ABSENT", ""), 0);
+    EXPECT_EQ(Take(PL_GetEnvironment("FENLOW_PROBE_ABSENT")), "");
+}
+
+class PlatformRegistry : public ::testing::Test
+{
+  protected:
+    fixtures::TempDir dir;
+    fixtures::ScopedEnv home{"HOME", dir.path().c_str()};
+    fixtures::ScopedEnv file{"FENLOW_REGISTRY_FILE", nullptr};
+
+    void UseFile(const std::string &contents)
+    {
+        ASSERT_TRUE(fixtures::WriteFile(dir.file("registry.txt"), contents));
+        setenv("FENLOW_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
+    }
+};
+
+TEST_F(PlatformRegistry, AnswersFromTheEmulationFileIgnoringKeyCase)
+{
+    UseFile("Software\\Fenlow Works\\Vorn|InstallPath|C:\\Games\\Vorn\r\n"
+            "software\\other|Path|/srv/other|with bar\n"
+            "malformed line without separators\n"
+            "Software\\Dup|Path|first\n"
+            "Software\\Dup|Path|second\n"
+            "Software\\Last|Name|no newline at end");
+    struct Case {
+        const char *key, *name, *value;
+    } cases[] = {
+        {"Software\\Fenlow Works\\Vorn", "InstallPath", "C:\\Games\\Vorn"},
+        {"SOFTWARE\\FENLOW WORKS\\VORN", "installpath", "C:\\Games\\Vorn"},
+        {"Software\\Other", "Path", "/srv/other|with bar"},
+        {"Software\\Dup", "Path", "first"},
+        {"Software\\Last", "Name", "no newline at end"},
+        {"Software\\Fenlow Works\\Vorn", "Missing", "<none>"},
+        {"Software\\Fenlow Works", "InstallPath", "<none>"},
+        {"Software/Fenlow Works/Vorn", "InstallPath", "<none>"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Take(PL_ReadRegistryString(c.key, c.name)), c.value) << c.key << " " << c.name;
+    }
+    setenv("FENLOW_REGISTRY_FILE", dir.file("no-such-file").c_str(), 1);
+    EXPECT_EQ(Take(PL_ReadRegistryString("Software\\Dup", "Path")), "<none>");
+}
+
+TEST_F(PlatformRegistry, SteamPathComesFromTheUsersSteamFolderUnlessTheFileHasIt)
+{
+    const char *key = "Software\\Valve\\Steam";
+    EXPECT_EQ(Take(PL_ReadRegistryString(key, "InstallPath")), "<none>") << "no Steam folder";
+
+    ASSERT_EQ(mkdir(dir.file(".steam").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file(".steam/steam").c_str(), 0700), 0);
+    EXPECT_EQ(Take(PL_ReadRegistryString(key, "InstallPath")), dir.file(".steam/steam"));
+
+    ASSERT_EQ(mkdir(dir.file(".local").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file(".local/share").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file(".local/share/Steam").c_str(), 0700), 0);
+    EXPECT_EQ(Take(PL_ReadRegistryString("software\\valve\\steam", "InstallPath")),
+              dir.file(".local/share/Steam"));
+    EXPECT_EQ(Take(PL_ReadRegistryString(key, "SteamExe")), "<none>");
+
+    UseFile("Software\\Valve\\Steam|InstallPath|/opt/steam\n");
+    EXPECT_EQ(Take(PL_ReadRegistryString(key, "InstallPath")), "/opt/steam");
+}
+
+std::vector<std::string> DataFolders(int max)
+{
+    std::vector<char *> out(static_cast<size_t>(max) + 1, nullptr);
+    int count = PL_DataFolders(out.data(), max);
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i) {
+        result.push_back(Take(out[static_cast<size_t>(i)]));
+    }
+    EXPECT_EQ(out[static_cast<size_t>(max)], nullptr) << "wrote past max";
+    return result;
+}
+
+TEST(PlatformDataFolders, FollowTheXdgVariablesThenTheGamesFolders)
+{
+    using List = std::vector<std::string>;
+    {
+        fixtures::ScopedEnv home("HOME", "/home/player");
+        fixtures::ScopedEnv data_home("XDG_DATA_HOME", nullptr);
+        fixtures::ScopedEnv data_dirs("XDG_DATA_DIRS", nullptr);
+        EXPECT_EQ(DataFolders(10),
+                  (List{"/home/player/.local/share", "/usr/local/share", "/usr/share",
+                        "/usr/share/games", "/usr/local/share/games"}));
+        EXPECT_EQ(DataFolders(2), (List{"/home/player/.local/share", "/usr/local/share"}));
+    }
+    {
+        fixtures::ScopedEnv home("HOME", "/home/player");
+        fixtures::ScopedEnv data_home("XDG_DATA_HOME", "/data/home");
+        fixtures::ScopedEnv data_dirs("XDG_DATA_DIRS", "/opt/a::relative/b:/opt/c");
+        EXPECT_EQ(DataFolders(10), (List{"/data/home", "/opt/a", "/opt/c", "/usr/share/games",
+                                         "/usr/local/share/games"}));
+    }
+    {
+        fixtures::ScopedEnv home("HOME", nullptr);
+        fixtures::ScopedEnv data_home("XDG_DATA_HOME", "relative");
+        fixtures::ScopedEnv data_dirs("XDG_DATA_DIRS", "/only");
+        EXPECT_EQ(DataFolders(10), (List{"/only", "/usr/share/games", "/usr/local/share/games"}));
+    }
+}
+
+class PlatformProcesses : public ::testing::Test
+{
+  protected:
+    fixtures::TempDir dir;
+
+    // A small program that records its arguments, one per line, and exits with status.
+    std::string Script(const std::string &name, int status)
+    {
+        std::string path = dir.file(name);
+        std::string record = dir.file(name + ".args");
+        EXPECT_TRUE(fixtures::WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' "
+                                              "\"$a\"; done > '" +
+                                                  record + "'\nexit " + std::to_string(status) +
+                                                  "\n"));
+        EXPECT_EQ(chmod(path.c_str(), 0700), 0);
+        return path;
+    }
+};
+
+TEST_F(PlatformProcesses, RunAndWaitPassesOneArgumentVerbatimAndReturnsTheExitCode)
+{
+    std::string game = Script("fake-game", 7);
+    const char *argument = "@/tmp/dir with space/tallowin.rsp; echo $HOME `id`";
+    EXPECT_EQ(PL_RunAndWait(game.c_str(), argument), 7);
+    EXPECT_EQ(fixtures::ReadFile(game + ".args"), std::string(argument) + "\n");
+
+    std::string ok = Script("ok-game", 0);
+    EXPECT_EQ(PL_RunAndWait(ok.c_str(), "x"), 0);
+
+    EXPECT_EQ(PL_RunAndWait(dir.file("missing-game").c_str(), "x"), -1);
+
+    std::string killed = dir.file("killed");
+    ASSERT_TRUE(fixtures::WriteFile(killed, "#!/bin/sh\nkill -9 $$\n"));
+    ASSERT_EQ(chmod(killed.c_str(), 0700), 0);
+    EXPECT_EQ(PL_RunAndWait(killed.c_str(), "x"), -1);
+}
+
+TEST_F(PlatformProcesses, OpenWithShellRunsTheDesktopOpenerWithTheAddressAlone)
+{
+    std::string opener = Script("xdg-open", 0);
+    fixtures::ScopedEnv path("PATH", dir.path().c_str());
+    const char *address = "https://docs.fenlow.example/setup-display?a=1&b=2";
+    EXPECT_EQ(PL_OpenWithShell(address), 1);
+    EXPECT_EQ(fixtures::ReadFile(opener + ".args"), std::string(address) + "\n");
+
+    Script("xdg-open", 3);
+    EXPECT_EQ(PL_OpenWithShell(address), 0) << "a failing opener is a failure";
+
+    fixtures::TempDir empty;
+    setenv("PATH", empty.path().c_str(), 1);
+    EXPECT_EQ(PL_OpenWithShell(address), 0) << "no opener installed";
+}
+
+TEST(PlatformDevices, MidiListComesOnlyFromTests)
+{
+    EXPECT_EQ(PL_MidiOutputCount(), 0);
+    EXPECT_EQ(Take(PL_MidiOutputName(0)), "<none>");
+    const char *names[] = {"Synth One", "Port B"};
+    PL_SetMidiOutputsForTest(names, 2);
+    EXPECT_EQ(PL_MidiOutputCount(), 2);
+    EXPECT_EQ(Take(PL_MidiOutputName(1)), "Port B");
+    EXPECT_EQ(Take(PL_MidiOutputName(2)), "<none>");
+    EXPECT_EQ(Take(PL_MidiOutputName(-1)), "<none>");
+    PL_SetMidiOutputsForTest(nullptr, 0);
+    EXPECT_EQ(PL_MidiOutputCount(), 0);
+}
+
+TEST(PlatformDevices, DisplaySizeAndDpiAskSdlUnlessATestFixesThem)
+{
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    int width = 0, height = 0;
+    ASSERT_EQ(PL_DisplaySize(&width, &height), 1) << "the dummy driver has a mode";
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    float dpi = -1.0f;
+    int dpi_ok = PL_DisplayDpi(&dpi);
+    EXPECT_TRUE(dpi_ok == 0 || dpi > 0.0f);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video stopped again after the question";
+
+    PL_SetDisplaySizeForTest(1, 3840, 2160);
+    PL_SetDisplayDpiForTest(1, 192.0f);
+    ASSERT_EQ(PL_DisplaySize(&width, &height), 1);
+    EXPECT_EQ(width, 3840);
+    EXPECT_EQ(height, 2160);
+    ASSERT_EQ(PL_DisplayDpi(&dpi), 1);
+    EXPECT_EQ(dpi, 192.0f);
+
+    PL_SetDisplaySizeForTest(0, 0, 0);
+    PL_SetDisplayDpiForTest(0, 0.0f);
+    width = 5;
+    EXPECT_EQ(PL_DisplaySize(&width, &height), 0);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(PL_DisplayDpi(&dpi), 0);
+
+    PL_ResetDisplaySizeForTest();
+    PL_ResetDisplayDpiForTest();
+    ASSERT_EQ(PL_DisplaySize(&width, &height), 1);
+    EXPECT_NE(width, 3840);
+
+    // With video already running the layer leaves it running.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    EXPECT_EQ(PL_DisplaySize(&width, &height), 1);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
