@@ -65,14 +65,14 @@ const char *const steam_subdirs[] = {
     "Brevane\\base",
     "Brevane Gold\\base",
     "Quolm\\base",
-    "Quolm Deepgate\\base",
+    "Quolm Saltvault\\base",
     "Pellox\\base",
 };
 
 // Legacy folders at the root of the current drive.
 const char *const fixed_dirs[] = {
-    "\\vorn2",  "\\sunderfall", "\\ashcourt",    "\\vorn_se", "\\vorn",      "\\vorns",
-    "\\vornsw", "\\brevane",    "\\brevanegold", "\\quolm",   "\\quolmdeep", "\\pellox",
+    "\\vorn2",  "\\sunderfall", "\\ashcourt",    "\\vorn_se", "\\vorn",       "\\vorns",
+    "\\vornsw", "\\brevane",    "\\brevanegold", "\\quolm",   "\\quolmvault", "\\pellox",
 };
 
 // One folder per game below each of the system's data folders.

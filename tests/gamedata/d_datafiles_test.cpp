@@ -134,12 +134,12 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
     for (const char *sub :
          {"Vorn/base", "Vorn II/base", "Vorn II Sunderfall/base", "Vorn II Ashcourt/base",
           "Vorn Restored/data", "Vorn II Restored/data", "Brinehold/base", "Brevane/base",
-          "Brevane Gold/base", "Quolm/base", "Quolm Deepgate/base", "Pellox/base"}) {
+          "Brevane Gold/base", "Quolm/base", "Quolm Saltvault/base", "Pellox/base"}) {
         expected.push_back(steam + sub);
     }
     for (const char *dir :
          {"/vorn2", "/sunderfall", "/ashcourt", "/vorn_se", "/vorn", "/vorns", "/vornsw",
-          "/brevane", "/brevanegold", "/quolm", "/quolmdeep", "/pellox"}) {
+          "/brevane", "/brevanegold", "/quolm", "/quolmvault", "/pellox"}) {
         expected.push_back(dir);
     }
     for (const std::string &base :
