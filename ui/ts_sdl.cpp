@@ -1,0 +1,560 @@
+#include "ui/ts_sdl.h"
+
+#include "platform/platform.h"
+#include "ui/ts_fonts.h"
+#include "ui/ts_screen.h"
+#include "ui/ts_utf8.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// --- State ---------------------------------------------------------------------------------------
+
+static const TS_Font fonts[] = {
+    {"small", TS_FONT_SMALL_DATA, 4, 8},
+    {"normal", TS_FONT_NORMAL_DATA, 8, 16},
+    {"large", TS_FONT_LARGE_DATA, 16, 32},
+    {"normal-highdpi", nullptr, 8, 16},
+};
+static const TS_Font *const font_small = &fonts[0];
+static const TS_Font *const font_normal = &fonts[1];
+static const TS_Font *const font_large = &fonts[2];
+static const TS_Font *const font_highdpi = &fonts[3];
+
+static const SDL_Color default_palette[16] = {
+    {0, 0, 0, 255},     {0, 0, 170, 255},    {0, 170, 0, 255},    {0, 170, 170, 255},
+    {170, 0, 0, 255},   {170, 0, 170, 255},  {170, 85, 0, 255},   {170, 170, 170, 255},
+    {85, 85, 85, 255},  {85, 85, 255, 255},  {85, 255, 85, 255},  {85, 255, 255, 255},
+    {255, 85, 85, 255}, {255, 85, 255, 255}, {255, 255, 85, 255}, {255, 255, 255, 255},
+};
+
+static const TS_Font *screen_font; // the choice, after the high-DPI switch
+static const TS_Font *glyph_font;  // whose glyphs are drawn (never "normal-highdpi")
+static SDL_Window *window;
+static SDL_Renderer *renderer;
+static SDL_Surface *surface;
+static int window_w, window_h; // logical window size chosen at open, for the mouse mapping
+static TS_KeyMode key_mode = TS_KEYS_NORMAL;
+static int mouse_column, mouse_row;
+static TS_RawEventHook raw_hook;
+static void *raw_hook_data;
+static unsigned (*test_clock)(void);
+
+static unsigned Now(void)
+{
+    return test_clock ? test_clock() : SDL_GetTicks();
+}
+
+// --- Fonts ---------------------------------------------------------------------------------------
+
+const TS_Font *TS_FontByName(const char *name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const TS_Font &f : fonts) {
+        if (strcmp(f.name, name) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+const TS_Font *TS_ChooseFont(void)
+{
+    char *wanted = PL_GetEnvironment("RIZADUZUDI_FONT");
+    const TS_Font *named = TS_FontByName(wanted);
+    free(wanted);
+    if (named != nullptr)
+        return named;
+
+    int w, h;
+    if (!PL_DisplaySize(&w, &h))
+        return font_highdpi;
+    if (w < 640 || h < 480)
+        return font_small;
+    float dpi;
+    if (PL_DisplayDpi(&dpi) && dpi >= 144)
+        return font_large;
+    return font_highdpi;
+}
+
+const TS_Font *TS_FontForOutput(const TS_Font *font, int output_ok, int output_w, int output_h)
+{
+    if (font == font_highdpi && output_ok && output_w >= 1280 && output_h >= 800)
+        return font_large;
+    return font;
+}
+
+const TS_Font *TS_ScreenFont(void)
+{
+    return screen_font;
+}
+
+SDL_Surface *TS_ScreenSurface(void)
+{
+    return surface;
+}
+
+void TS_SetClockForTest(unsigned (*clock)(void))
+{
+    test_clock = clock;
+}
+
+// --- Opening and closing -------------------------------------------------------------------------
+
+static void CloseHandles(void)
+{
+    if (surface != nullptr)
+        SDL_FreeSurface(surface);
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    surface = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    screen_font = glyph_font = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int TS_ScreenOpen(void)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+        return 0;
+
+    const TS_Font *font = TS_ChooseFont();
+    Uint32 flags = font == font_highdpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
+    window_w = font->w * TS_SCREEN_W;
+    window_h = font->h * TS_SCREEN_H;
+    window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_w,
+                              window_h, flags);
+    if (window == nullptr) {
+        CloseHandles();
+        return 0;
+    }
+
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        CloseHandles();
+        return 0;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+
+    if (flags & SDL_WINDOW_ALLOW_HIGHDPI) {
+        int ow = 0, oh = 0;
+        int ok = SDL_GetRendererOutputSize(renderer, &ow, &oh) == 0;
+        font = TS_FontForOutput(font, ok, ow, oh);
+    }
+    screen_font = font;
+    glyph_font = font->data != nullptr ? font : font_normal;
+
+    surface = SDL_CreateRGBSurfaceWithFormat(
+        0, glyph_font->w * TS_SCREEN_W, glyph_font->h * TS_SCREEN_H, 8, SDL_PIXELFORMAT_INDEX8);
+    if (surface == nullptr) {
+        CloseHandles();
+        return 0;
+    }
+    SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
+
+    key_mode = TS_KEYS_NORMAL;
+    mouse_column = mouse_row = 0;
+    TS_ScreenBufferCreate();
+    return 1;
+}
+
+void TS_ScreenClose(void)
+{
+    TS_ScreenBufferFree();
+    CloseHandles();
+}
+
+void TS_SetPaletteEntry(int index, int r, int g, int b)
+{
+    if (surface == nullptr || index < 0 || index > 15)
+        return;
+    SDL_Color c = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255};
+    SDL_SetPaletteColors(surface->format->palette, &c, index, 1);
+}
+
+void TS_SetHostTitle(const char *title)
+{
+    if (window != nullptr)
+        SDL_SetWindowTitle(window, title);
+}
+
+SDL_Window *TS_HostWindow(void)
+{
+    return window;
+}
+
+// --- Presenting ----------------------------------------------------------------------------------
+
+static int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// Paints one cell's glyph at its pixel position; set bits take fg, clear bits bg.
+static void PaintCell(int column, int row, int ch, Uint8 fg, Uint8 bg)
+{
+    const int gw = glyph_font->w, gh = glyph_font->h;
+    const unsigned char *bits = glyph_font->data + ch * (gw * gh / 8);
+    Uint8 *line = static_cast<Uint8 *>(surface->pixels) + row * gh * surface->pitch + column * gw;
+    int bit = 0;
+    for (int y = 0; y < gh; ++y, line += surface->pitch) {
+        for (int x = 0; x < gw; ++x, ++bit)
+            line[x] = (bits[bit >> 3] >> (bit & 7)) & 1 ? fg : bg;
+    }
+}
+
+void TS_Present(int x, int y, int w, int h)
+{
+    const unsigned char *cells = TS_ScreenBuffer();
+    if (surface == nullptr || cells == nullptr)
+        return;
+    int x0 = Clamp(x, 0, TS_SCREEN_W), x1 = Clamp(x + w, 0, TS_SCREEN_W);
+    int y0 = Clamp(y, 0, TS_SCREEN_H), y1 = Clamp(y + h, 0, TS_SCREEN_H);
+    // Blinking characters are hidden during the first 250 ms of every 500.
+    bool blink_hidden = (Now() / 250) % 2 == 0;
+
+    if (SDL_MUSTLOCK(surface))
+        SDL_LockSurface(surface);
+    for (int r = y0; r < y1; ++r) {
+        for (int c = x0; c < x1; ++c) {
+            const unsigned char *cell = cells + (r * TS_SCREEN_W + c) * 2;
+            Uint8 fg = cell[1] & 15, bg = (cell[1] >> 4) & 7;
+            if ((cell[1] & TS_ATTR_BLINK) && blink_hidden)
+                fg = bg;
+            PaintCell(c, r, cell[0], fg, bg);
+        }
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Texture *texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_RenderClear(renderer);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    SDL_Rect dst = {(ow - surface->w) / 2, (oh - surface->h) / 2, surface->w, surface->h};
+    if (texture != nullptr) {
+        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_DestroyTexture(texture);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void TS_PresentAll(void)
+{
+    TS_Present(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+}
+
+void TS_MouseCell(int *column, int *row)
+{
+    int mx = 0, my = 0, ww = window_w, wh = window_h;
+    SDL_GetMouseState(&mx, &my);
+    if (window != nullptr)
+        SDL_GetWindowSize(window, &ww, &wh);
+    int c = 0, r = 0;
+    if (window_w > 0 && window_h > 0) {
+        c = (mx - (ww - window_w) / 2) * TS_SCREEN_W / window_w;
+        r = (my - (wh - window_h) / 2) * TS_SCREEN_H / window_h;
+    }
+    *column = Clamp(c, 0, TS_SCREEN_W - 1);
+    *row = Clamp(r, 0, TS_SCREEN_H - 1);
+}
+
+// --- Input ---------------------------------------------------------------------------------------
+
+// Key codes by SDL scan code position 0-103; the modifiers are looked up separately.
+// clang-format off
+static const short scan_keys[104] = {
+    0, 0, 0, 0,
+    'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',          // 4-16
+    'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z',          // 17-29
+    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0',                         // 30-39
+    TS_KEY_ENTER, TS_KEY_ESCAPE, TS_KEY_BACKSPACE, TS_KEY_TAB, ' ',           // 40-44
+    '-', '=', '[', ']', '\\', 0, ';', '\'', '`', ',', '.', '/',               // 45-56
+    TS_KEY_CAPSLOCK,                                                          // 57
+    TS_KEY_F1, TS_KEY_F2, TS_KEY_F3, TS_KEY_F4, TS_KEY_F5,                    // 58-62
+    TS_KEY_F6, TS_KEY_F7, TS_KEY_F8, TS_KEY_F9, TS_KEY_F10,                   // 63-67
+    TS_KEY_F11, TS_KEY_F12, TS_KEY_PRTSCR, TS_KEY_SCROLLLOCK, TS_KEY_PAUSE,   // 68-72
+    TS_KEY_INS, TS_KEY_HOME, TS_KEY_PGUP, TS_KEY_DEL, TS_KEY_END, TS_KEY_PGDN, // 73-78
+    TS_KEY_RIGHT, TS_KEY_LEFT, TS_KEY_DOWN, TS_KEY_UP, TS_KEY_NUMLOCK,        // 79-83
+    '/', '*', '-', '+', TS_KEY_ENTER,                                         // 84-88 keypad
+    TS_KEY_END, TS_KEY_DOWN, TS_KEY_PGDN, TS_KEY_LEFT, TS_KEY_KP5,            // 89-93 keypad 1-5
+    TS_KEY_RIGHT, TS_KEY_HOME, TS_KEY_UP, TS_KEY_PGUP, TS_KEY_INS,            // 94-98 keypad 6-9, 0
+    0, '\\', 0, 0, '=',                                                       // 99-103
+};
+// clang-format on
+
+static int ScanKey(int scan)
+{
+    if (scan >= 0 && scan < 104)
+        return scan_keys[scan];
+    switch (scan) {
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+        return TS_KEY_CTRL;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+        return TS_KEY_SHIFT;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+        return TS_KEY_ALT;
+    default:
+        return 0;
+    }
+}
+
+// The key code of one event, or -1 when the event is skipped.
+static int Translate(SDL_Event *event)
+{
+    switch (event->type) {
+    case SDL_QUIT:
+        return TS_KEY_ESCAPE;
+
+    case SDL_KEYDOWN: {
+        int k = ScanKey(event->key.keysym.scancode);
+        int s = event->key.keysym.sym;
+        int chosen = k >= 32 && k <= 126 ? s : k;
+        if (key_mode == TS_KEYS_RAW)
+            return k;
+        if (key_mode == TS_KEYS_TEXT)
+            return s == 8 || s == 13 || s == 27 ? chosen : -1;
+        return chosen;
+    }
+
+    case SDL_TEXTINPUT: {
+        if (key_mode != TS_KEYS_TEXT)
+            return -1;
+        const char *p = event->text.text;
+        int c = TS_Utf8Next(&p);
+        if (c == 0)
+            return -1;
+        return c > 127 ? c + TS_UNICODE_BASE : c;
+    }
+
+    case SDL_MOUSEMOTION: {
+        int column, row;
+        TS_MouseCell(&column, &row);
+        if (column == mouse_column && row == mouse_row)
+            return -1;
+        mouse_column = column;
+        mouse_row = row;
+        return 0;
+    }
+
+    case SDL_MOUSEBUTTONDOWN: {
+        int b = event->button.button;
+        if (b > 15)
+            return -1;
+        if (b == SDL_BUTTON_LEFT)
+            return TS_MOUSE_LEFT;
+        if (b == SDL_BUTTON_MIDDLE)
+            return TS_MOUSE_MIDDLE;
+        if (b == SDL_BUTTON_RIGHT)
+            return TS_MOUSE_RIGHT;
+        return TS_MOUSE_RIGHT + b;
+    }
+
+    case SDL_MOUSEWHEEL:
+        // A purely sideways turn is not a vertical one: it scrolls nothing.
+        if (event->wheel.y == 0)
+            return -1;
+        return event->wheel.y > 0 ? TS_WHEEL_UP : TS_WHEEL_DOWN;
+
+    default:
+        return -1;
+    }
+}
+
+int TS_NextKey(void)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (raw_hook != nullptr && raw_hook(&event, raw_hook_data))
+            continue;
+        int key = Translate(&event);
+        if (key >= 0)
+            return key;
+    }
+    return -1;
+}
+
+int TS_ModifierHeld(int which)
+{
+    SDL_Keymod mods = SDL_GetModState();
+    switch (which) {
+    case 0:
+        return (mods & KMOD_SHIFT) != 0;
+    case 1:
+        return (mods & KMOD_CTRL) != 0;
+    case 2:
+        return (mods & KMOD_ALT) != 0;
+    default:
+        return 0;
+    }
+}
+
+static bool AnyCellBlinks(void)
+{
+    const unsigned char *cells = TS_ScreenBuffer();
+    if (cells == nullptr)
+        return false;
+    for (int i = 1; i < TS_SCREEN_W * TS_SCREEN_H * 2; i += 2) {
+        if (cells[i] & TS_ATTR_BLINK)
+            return true;
+    }
+    return false;
+}
+
+void TS_WaitForEvent(int timeout_ms)
+{
+    int t = timeout_ms < 0 ? 0 : timeout_ms;
+    if (AnyCellBlinks()) {
+        int r = static_cast<int>(Now() % 250);
+        if (t == 0 || t > 250 - r)
+            t = 251 - r;
+    }
+    // SDL's own wait sleeps in the system until input or the time-out; with no event record
+    // given it leaves the event on the queue for TS_NextKey.
+    if (t == 0)
+        SDL_WaitEvent(nullptr);
+    else
+        SDL_WaitEventTimeout(nullptr, t);
+}
+
+void TS_SetKeyMode(TS_KeyMode mode)
+{
+    if (mode == TS_KEYS_TEXT) {
+        if (!SDL_IsTextInputActive())
+            SDL_StartTextInput();
+    } else if (SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
+    }
+    key_mode = mode;
+}
+
+TS_KeyMode TS_GetKeyMode(void)
+{
+    return key_mode;
+}
+
+void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data)
+{
+    raw_hook = hook;
+    raw_hook_data = hook != nullptr ? user_data : nullptr;
+}
+
+// --- Key names and strings -----------------------------------------------------------------------
+
+struct KeyNameEntry {
+    int key;
+    const char *name;
+};
+
+// Names for keys whose layout name is missing, too long or not shown by the code page.
+static const KeyNameEntry fallback_names[] = {
+    {127, "BACKSP"}, {9, "TAB"},      {210, "INS"},   {211, "DEL"},   {201, "PGUP"},  {209, "PGDN"},
+    {13, "ENTER"},   {27, "ESC"},     {187, "F1"},    {188, "F2"},    {189, "F3"},    {190, "F4"},
+    {191, "F5"},     {192, "F6"},     {193, "F7"},    {194, "F8"},    {195, "F9"},    {196, "F10"},
+    {215, "F11"},    {216, "F12"},    {199, "HOME"},  {207, "END"},   {45, "-"},      {61, "="},
+    {197, "NUMLCK"}, {198, "SCRLCK"}, {255, "PAUSE"}, {217, "PRTSC"}, {173, "UP"},    {175, "DOWN"},
+    {172, "LEFT"},   {174, "RIGHT"},  {184, "ALT"},   {184, "ALT"},   {182, "SHIFT"}, {186, "CAPS"},
+    {157, "CTRL"},   {204, "NUM5"},   {32, "SPACE"},  {97, "A"},      {98, "B"},      {99, "C"},
+    {100, "D"},      {101, "E"},      {102, "F"},     {103, "G"},     {104, "H"},     {105, "I"},
+    {106, "J"},      {107, "K"},      {108, "L"},     {109, "M"},     {110, "N"},     {111, "O"},
+    {112, "P"},      {113, "Q"},      {114, "R"},     {115, "S"},     {116, "T"},     {117, "U"},
+    {118, "V"},      {119, "W"},      {120, "X"},     {121, "Y"},     {122, "Z"},     {48, "0"},
+    {49, "1"},       {50, "2"},       {51, "3"},      {52, "4"},      {53, "5"},      {54, "6"},
+    {55, "7"},       {56, "8"},       {57, "9"},      {91, "["},      {93, "]"},      {59, ";"},
+    {96, "`"},       {44, ","},       {46, "."},      {47, "/"},      {92, "\\"},     {39, "'"},
+};
+static_assert(sizeof(fallback_names) / sizeof(fallback_names[0]) == 84);
+
+// A layout's key name fits when it is at most 6 code points, all shown by the code page.
+static bool NameFits(const char *name)
+{
+    int count = 0;
+    const char *p = name;
+    for (;;) {
+        const char *before = p;
+        int c = TS_Utf8Next(&p);
+        if (c == 0)
+            return *before == '\0' && count <= 6; // a malformed name does not fit
+        if (TS_GlyphForCodePoint(c) < 0)
+            return false;
+        ++count;
+    }
+}
+
+void TS_KeyName(int key, char *buffer, size_t size)
+{
+    const char *name = nullptr;
+    if (key == TS_KEY_ENTER) {
+        name = "ENTER";
+    } else if (key == TS_KEY_ESCAPE) {
+        name = "ESC";
+    } else {
+        for (int scan = 0; scan < 104; ++scan) {
+            if (scan_keys[scan] != key)
+                continue;
+            const char *layout =
+                SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scan)));
+            if (NameFits(layout))
+                name = layout;
+            break;
+        }
+    }
+    if (name == nullptr) {
+        for (const KeyNameEntry &e : fallback_names) {
+            if (e.key == key) {
+                name = e.name;
+                break;
+            }
+        }
+    }
+    if (name == nullptr) {
+        TS_Format(buffer, size, "??%i", key);
+        return;
+    }
+    TS_CopyString(buffer, name, size);
+    for (char *p = buffer; size > 0 && *p; ++p) {
+        if (*p >= 'a' && *p <= 'z')
+            *p = static_cast<char>(*p - 'a' + 'A');
+    }
+}
+
+void TS_CopyString(char *dst, const char *src, size_t size)
+{
+    if (size == 0)
+        return;
+    strncpy(dst, src, size - 1);
+    dst[size - 1] = '\0';
+}
+
+int TS_FormatV(char *buffer, size_t size, const char *format, va_list args)
+{
+    if (size == 0)
+        return 0;
+    int n = vsnprintf(buffer, size, format, args);
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        buffer[size - 1] = '\0';
+        return static_cast<int>(size - 1);
+    }
+    return n;
+}
+
+int TS_Format(char *buffer, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = TS_FormatV(buffer, size, format, args);
+    va_end(args);
+    return n;
+}
