@@ -118,6 +118,22 @@ TEST(IError, FailedOperatorNewEndsThroughIError)
         ::testing::ExitedWithCode(kFatal), "operator new: failed to allocate memory\n\n");
 }
 
+TEST(IError, ImpossibleNewExpressionEndsThroughIError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's operator new reports the failure itself, never the handler";
+#endif
+    volatile size_t huge = static_cast<size_t>(-1) / 4;
+    EXPECT_EXIT(
+        {
+            NoGui();
+            char *block = new char[huge];
+            block[0] = 1;
+            delete[] block;
+        },
+        ::testing::ExitedWithCode(kFatal), "operator new: failed to allocate memory\n\n");
+}
+
 TEST(IMilliseconds, FirstCallIsZeroAndLaterCallsCountFromIt)
 {
     EXPECT_EQ(I_MillisecondsSinceStart(), 0u);
