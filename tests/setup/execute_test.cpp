@@ -1,0 +1,216 @@
+// The launcher: the response file's path and lines, running the game from the program's folder
+// and waiting for it, the control test with its temporary configuration files, and failures.
+#include "setup/execute.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/setup/shell_fixture.h"
+#include "ui/ts_window.h"
+
+using fixtures::FileExists;
+using fixtures::ReadFile;
+using shelltest::RecordLines;
+using shelltest::TempFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace
+{
+
+class LaunchTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        shelltest::ResetShell();
+        unsetenv("FENLOW_FAKEGAME_EXIT");
+    }
+    void TearDown() override { shelltest::ResetShell(); }
+    fixtures::TempDir game_dir;
+};
+
+TEST_F(LaunchTest, LaunchRun_RunsGameFromProgramFolderWithOwnArgumentsInResponseFile)
+{
+    shelltest::SetArguments(
+        {"fenlow-setup", "-game", "vorn", "-warp", "1", "-file", "/tmp/My Games/a.wad"});
+    shelltest::ChooseGame(0);
+    std::string game = shelltest::InstallFakeGame(game_dir.path());
+    setenv("FENLOW_FAKEGAME_EXIT", "7", 1);
+
+    LaunchContext *context = LaunchBegin();
+    EXPECT_EQ(std::string(context->response_path), TempFile("tallowin.rsp"));
+    LaunchAddOwnArguments(context);
+    EXPECT_EQ(LaunchRun(context), 7); // the game's own exit code comes back
+
+    std::string rsp = TempFile("tallowin.rsp");
+    EXPECT_THAT(RecordLines(game_dir.path()),
+                ElementsAre("run", "arg " + game, "arg @" + rsp, "rsp " + rsp, "line -game",
+                            "line vorn", "line -warp", "line 1", "line -file",
+                            "line \"/tmp/My Games/a.wad\""));
+    EXPECT_FALSE(FileExists(rsp)) << "the response file is removed after the game ends";
+}
+
+TEST_F(LaunchTest, LaunchAddArgument_WritesOneLinePerCallAndQuotesOnlyArgumentsWithBlanks)
+{
+    shelltest::SetArguments({"setup", "tab\there", "plain"});
+    LaunchContext *context = LaunchBegin();
+    LaunchAddArgument(context, "-config \"%s\"", "/x y/tmp.cfg");
+    LaunchAddOwnArguments(context);
+    fflush(context->stream);
+    EXPECT_EQ(ReadFile(context->response_path), "-config \"/x y/tmp.cfg\"\n\"tab\there\"\nplain\n");
+    EXPECT_EQ(LaunchRun(context), -1); // no game chosen: nothing to run
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+}
+
+TEST_F(LaunchTest, LaunchRun_GivesMinusOneAndCleansUpWhenGameIsMissing)
+{
+    shelltest::ChooseGame(2);
+    LaunchSetProgramDirectoryForTest((game_dir.path() + "/").c_str()); // no game there
+    LaunchContext *context = LaunchBegin();
+    LaunchAddArgument(context, "-x");
+    EXPECT_EQ(LaunchRun(context), -1);
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+}
+
+TEST_F(LaunchTest, LaunchBegin_CreatesResponseFilePrivatelyAndNeverThroughALink)
+{
+    LaunchContext *context = LaunchBegin();
+    struct stat st;
+    ASSERT_EQ(stat(context->response_path, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    LaunchRun(context);
+
+    // A link planted at the fixed name must not redirect the write.
+    std::string victim = game_dir.file("victim.txt");
+    ASSERT_TRUE(fixtures::WriteFile(victim, "precious"));
+    ASSERT_EQ(symlink(victim.c_str(), TempFile("tallowin.rsp").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LaunchTryBegin(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening response file\n");
+    EXPECT_EQ(ReadFile(victim), "precious");
+}
+
+TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
+{
+    std::filesystem::create_directory(TempFile("tallowin.rsp")); // a folder in the way
+    EXPECT_EXIT(LaunchBegin(), ::testing::ExitedWithCode(255), "^Error opening response file\n$");
+    std::filesystem::remove(TempFile("tallowin.rsp"));
+}
+
+TEST(LaunchTempPathTest, UsesCurrentFolderWhenTempIsUnset)
+{
+    // A fresh process, so that the environment is read after TEMP is gone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
+            unsetenv("TEMP");
+            char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
+            fprintf(stderr, "[%s]", path);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\\[\\./tallowin\\.rsp\\]$");
+}
+
+// The control test with an open screen, as in a dialog.
+class ControlTestTest : public LaunchTest
+{
+  protected:
+    void SetUp() override
+    {
+        LaunchTest::SetUp();
+        ASSERT_EQ(TS_ScreenOpen(), 1);
+        shelltest::ChooseGame(2);
+        M_UseConfigDirectory((config_dir.path() + "/").c_str());
+        BindGameVariables();
+        M_ReadConfigFiles();
+        game = shelltest::InstallFakeGame(game_dir.path());
+        dialog = TS_NewWindow("Keyboard");
+        TS_WindowSetAction(dialog, 2, NewTestButton());
+    }
+    void TearDown() override
+    {
+        LaunchTest::TearDown();
+        TS_ScreenClose();
+    }
+    fixtures::TempDir config_dir;
+    std::string game;
+    TS_Window *dialog = nullptr;
+};
+
+TEST_F(ControlTestTest, TestAction_RunsGameOnTemporaryCopiesOnlyAndRemovesThem)
+{
+    key_up = 'w'; // an unsaved change in memory
+    std::string main_tmp = TempFile("tmp.cfg"), extra_tmp = TempFile("extratmp.cfg");
+    ASSERT_EQ(TS_WindowInput(dialog, 't'), 1); // the dialog's "Test" action
+
+    std::vector<std::string> record = RecordLines(game_dir.path());
+    ASSERT_EQ(record.size(), 9u) << ReadFile(game_dir.path() + "/record.txt");
+    EXPECT_EQ(record[1], "arg " + game);
+    EXPECT_EQ(record[2], "arg @" + TempFile("tallowin.rsp"));
+    EXPECT_EQ(record[4], "line -testcontrols");
+    EXPECT_EQ(record[5], "line -config \"" + main_tmp + "\"");
+    EXPECT_THAT(record[6], HasSubstr("seen " + main_tmp + " "));
+    EXPECT_EQ(record[7], "line -extraconfig \"" + extra_tmp + "\"");
+    EXPECT_THAT(record[8], HasSubstr("seen " + extra_tmp + " "));
+    EXPECT_THAT(record[6], ::testing::Not(HasSubstr("missing")));
+    EXPECT_THAT(record[8], ::testing::Not(HasSubstr("missing")));
+
+    // Only the two temporary files were written, and they are gone again.
+    EXPECT_FALSE(FileExists(main_tmp));
+    EXPECT_FALSE(FileExists(extra_tmp));
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+    EXPECT_FALSE(FileExists(config_dir.file("quolm.cfg")));
+    EXPECT_FALSE(FileExists(config_dir.file("fenlow-quolm.cfg")));
+    EXPECT_EQ(key_up, 'w');
+    EXPECT_EQ(TS_TopWindow(), dialog) << "the message window closes and the dialog stays";
+}
+
+TEST_F(ControlTestTest, TestControls_TellsPlayerAndGoesOnWhenResponseFileCannotBeCreated)
+{
+    std::filesystem::create_directory(TempFile("tallowin.rsp"));
+    testing::internal::CaptureStderr();
+    TestControls(nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening response file\n");
+
+    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(TempFile("tmp.cfg")));
+    EXPECT_FALSE(FileExists(TempFile("extratmp.cfg")));
+    TS_Window *top = TS_TopWindow();
+    ASSERT_NE(top, dialog) << "a message window reports the failure";
+    ASSERT_NE(top, nullptr);
+    TS_CloseWindow(top);
+    EXPECT_EQ(TS_TopWindow(), dialog);
+    std::filesystem::remove(TempFile("tallowin.rsp"));
+}
+
+TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZero)
+{
+    fixtures::TempDir config_dir;
+    shelltest::SetArguments({"fenlow-setup", "-game", "quolm", "C:\\My Games\\a.wad"});
+    shelltest::ChooseGame(2);
+    M_UseConfigDirectory((config_dir.path() + "/").c_str());
+    BindGameVariables();
+    M_ReadConfigFiles();
+    std::string game = shelltest::InstallFakeGame(game_dir.path());
+    setenv("FENLOW_FAKEGAME_EXIT", "3", 1); // the game's status does not matter
+
+    EXPECT_EXIT(LaunchAndExit(nullptr, nullptr), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_TRUE(FileExists(config_dir.file("quolm.cfg")));
+    EXPECT_TRUE(FileExists(config_dir.file("fenlow-quolm.cfg")));
+    std::vector<std::string> record = RecordLines(game_dir.path());
+    ASSERT_EQ(record.size(), 7u) << ReadFile(game_dir.path() + "/record.txt");
+    EXPECT_EQ(record[1], "arg " + game);
+    EXPECT_EQ(record[4], "line -game");
+    EXPECT_EQ(record[5], "line quolm");
+    EXPECT_EQ(record[6], "line \"C:\\My Games\\a.wad\"");
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+}
+
+} // namespace

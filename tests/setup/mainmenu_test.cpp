@@ -1,0 +1,252 @@
+// The setup sequence, the main menu with its launch label and preset key sequence, and the quit
+// prompt's three answers.
+#include "setup/mainmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/setup/shell_fixture.h"
+#include "ui/ts_window.h"
+
+using fixtures::FileExists;
+using fixtures::ReadFile;
+using shelltest::ButtonLabels;
+using ::testing::HasSubstr;
+
+namespace
+{
+
+TEST(SetupTitleTest, NamesTheChosenGame)
+{
+    const char *expected[NUM_GAME_ENTRIES] = {
+        "Fenlow Vorn Setup ver 7.0.0", "Fenlow Brevane Setup ver 7.0.0",
+        "Fenlow Quolm Setup ver 7.0.0", "Fenlow Pellox Setup ver 7.0.0"};
+    for (int i = 0; i < NUM_GAME_ENTRIES; ++i) {
+        shelltest::ChooseGame(i);
+        char *title = SetupTitle();
+        EXPECT_STREQ(title, expected[i]);
+        free(title);
+    }
+    ResetGameSelectionForTest();
+}
+
+TEST(LaunchLabelTest, DependsOnTheMission)
+{
+    EXPECT_STREQ(LaunchLabel(vorn), "Save parameters and launch VORN");
+    EXPECT_STREQ(LaunchLabel(brevane), "Save parameters and launch Brevane");
+    EXPECT_STREQ(LaunchLabel(quolm), "Save parameters and launch Quolm");
+    EXPECT_STREQ(LaunchLabel(pellox), "Save parameters and launch PELLOX!");
+    EXPECT_STREQ(LaunchLabel(vorn2), "Save parameters and launch game");
+}
+
+// A game chosen and configured beside a program in its own folder, as ContinueSetup leaves it,
+// with the screen open.
+class MainMenuTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        shelltest::ResetShell();
+        ASSERT_EQ(TS_ScreenOpen(), 1);
+    }
+    void TearDown() override
+    {
+        shelltest::ResetShell();
+        TS_ScreenClose();
+    }
+    TS_Window *Start(const char *game)
+    {
+        program = dir.path() + "/fenlow-setup";
+        shelltest::SetArguments({program.c_str(), "-game", game});
+        M_RecordExeDirectory();
+        SelectGame(ContinueSetup);
+        return TS_TopWindow();
+    }
+    // Feeds keys to the main menu's listener; returns the handled flags as "0"/"1" characters.
+    std::string Listen(TS_Window *menu, std::initializer_list<int> keys)
+    {
+        std::string handled;
+        for (int key : keys)
+            handled += menu->key_listener(menu, key, menu->key_listener_data) ? '1' : '0';
+        return handled;
+    }
+    fixtures::TempDir dir;
+    std::string program;
+};
+
+TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
+{
+    ASSERT_TRUE(fixtures::WriteFile(dir.file("quolm.cfg"), "key_up 17\nscreenblocks 7\n"));
+    TS_Window *menu = Start("quolm");
+
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->title, "Main Menu");
+    EXPECT_STREQ(menu->help, "/setup");
+    EXPECT_EQ(ButtonLabels(menu), (std::vector<std::string>{"Save parameters and launch Quolm"}));
+    auto *quit = static_cast<TS_WindowAction *>(menu->actions[0]);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_STREQ(quit->label, "Quit");
+    EXPECT_EQ(quit->key, TS_KEY_ESCAPE);
+    EXPECT_EQ(key_up, 'w') << "the file's scan code 17 was read";
+    // The music pack folder is prepared under the per-user folder.
+    EXPECT_TRUE(FileExists(shelltest::TempFile("xdg/fenlow-vorn/music-packs/README.txt")));
+}
+
+TEST_F(MainMenuTest, PresetSequence_AppliesModernControlsOnTheFinalEnterOnly)
+{
+    TS_Window *menu = Start("quolm");
+    std::string handled =
+        Listen(menu, {TS_KEY_UP, TS_KEY_UP, TS_KEY_DOWN, TS_KEY_DOWN, TS_KEY_LEFT, TS_KEY_RIGHT,
+                      TS_KEY_LEFT, TS_KEY_RIGHT, 'b', 'a', TS_KEY_ENTER});
+    EXPECT_EQ(handled, "00000000001");
+    EXPECT_EQ(key_up, 'w');
+    EXPECT_EQ(key_down, 's');
+    EXPECT_EQ(key_strafeleft, 'a');
+    EXPECT_EQ(key_lookup, TS_KEY_PGUP);
+    EXPECT_EQ(key_flyup, TS_KEY_INS);
+    EXPECT_EQ(key_invleft, '[');
+    EXPECT_EQ(mouseb_prevweapon, 4);
+    EXPECT_EQ(joyb_speed, 29);
+    EXPECT_EQ(dclick_use, 0);
+    EXPECT_EQ(key_mission, 'w') << "key_mission is not a Quolm row: left at its default";
+    TS_Window *message = TS_TopWindow();
+    ASSERT_NE(message, menu);
+    EXPECT_EQ(message->title, nullptr);
+    EXPECT_EQ(shelltest::FirstLabelText(message), "    \x01    ");
+}
+
+TEST_F(MainMenuTest, PresetSequence_ResetsOnAWrongKeyWithoutRetryingIt)
+{
+    TS_Window *menu = Start("vorn");
+    // An extra Up at the start: the third Up breaks the sequence and does not start a new one.
+    EXPECT_EQ(Listen(menu, {TS_KEY_UP, TS_KEY_UP, TS_KEY_UP, TS_KEY_DOWN, TS_KEY_DOWN, TS_KEY_LEFT,
+                            TS_KEY_RIGHT, TS_KEY_LEFT, TS_KEY_RIGHT, 'b', 'a', TS_KEY_ENTER}),
+              "000000000000");
+    EXPECT_EQ(key_up, TS_KEY_UP);
+    EXPECT_EQ(TS_TopWindow(), menu);
+    // After the break a whole sequence works again.
+    EXPECT_EQ(Listen(menu, {TS_KEY_UP, TS_KEY_UP, TS_KEY_DOWN, TS_KEY_DOWN, TS_KEY_LEFT,
+                            TS_KEY_RIGHT, TS_KEY_LEFT, TS_KEY_RIGHT, 'b', 'a', TS_KEY_ENTER}),
+              "00000000001");
+    EXPECT_EQ(key_up, 'w');
+}
+
+TEST_F(MainMenuTest, PresetThenLaunch_SavesThePresetBeforeTheGameStarts)
+{
+    TS_Window *menu = Start("pellox");
+    fixtures::TempDir game_dir;
+    shelltest::InstallFakeGame(game_dir.path());
+    Listen(menu, {TS_KEY_UP, TS_KEY_UP, TS_KEY_DOWN, TS_KEY_DOWN, TS_KEY_LEFT, TS_KEY_RIGHT,
+                  TS_KEY_LEFT, TS_KEY_RIGHT, 'b', 'a', TS_KEY_ENTER});
+    TS_CloseWindow(TS_TopWindow()); // the preset's message
+
+    EXPECT_EXIT(shelltest::Press(menu, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
+
+    std::string main_file = ReadFile(dir.file("pellox.cfg"));
+    EXPECT_THAT(main_file, HasSubstr("key_up                        17\n")); // w
+    EXPECT_THAT(main_file, HasSubstr("key_lookup                    73\n")); // Page Up
+    EXPECT_THAT(main_file, HasSubstr("key_lookUp                    73\n")); // same variable
+    EXPECT_THAT(main_file, HasSubstr("key_mission                   23\n")); // i
+    EXPECT_THAT(ReadFile(dir.file("fenlow-pellox.cfg")),
+                HasSubstr("dclick_use                    0\n"));
+    EXPECT_THAT(shelltest::RecordLines(game_dir.path()), ::testing::Contains("line pellox"));
+}
+
+TEST_F(MainMenuTest, QuitPrompt_EscapeOpensItAndEscapeClosesItAgain)
+{
+    TS_Window *menu = Start("brevane");
+    ASSERT_EQ(shelltest::Press(menu, TS_KEY_ESCAPE), 1);
+    TS_Window *prompt = TS_TopWindow();
+    ASSERT_NE(prompt, menu);
+    EXPECT_EQ(prompt->title, nullptr);
+    EXPECT_EQ(shelltest::FirstLabelText(prompt), "Exiting setup.\nSave settings?");
+    EXPECT_EQ(ButtonLabels(prompt), (std::vector<std::string>{"  Yes  ", "  No   "}));
+    EXPECT_EQ(prompt->actions[0], nullptr);
+    EXPECT_EQ(prompt->actions[2], nullptr);
+    ASSERT_NE(prompt->actions[1], nullptr);
+    EXPECT_STREQ(static_cast<TS_WindowAction *>(prompt->actions[1])->label, "Abort");
+
+    ASSERT_EQ(shelltest::Press(prompt, TS_KEY_ESCAPE), 1);
+    EXPECT_EQ(TS_TopWindow(), menu);
+    EXPECT_EQ(TS_WindowCount(), 1);
+}
+
+TEST_F(MainMenuTest, QuitPrompt_YesSavesBothFilesAndEndsWithStatusZero)
+{
+    TS_Window *menu = Start("quolm");
+    key_up = 'w';
+    shelltest::Press(menu, TS_KEY_ESCAPE);
+    EXPECT_EXIT(shelltest::Press(TS_TopWindow(), TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
+    EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
+    EXPECT_TRUE(FileExists(dir.file("fenlow-quolm.cfg")));
+}
+
+TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)
+{
+    ASSERT_TRUE(fixtures::WriteFile(dir.file("default.cfg"), "key_up 72\n"));
+    TS_Window *menu = Start("vorn");
+    key_up = 'w';
+    shelltest::Press(menu, TS_KEY_ESCAPE);
+    TS_Window *prompt = TS_TopWindow();
+    shelltest::Press(prompt, TS_KEY_DOWN); // from "  Yes  " to "  No   "
+    EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(dir.file("default.cfg")), "key_up 72\n");
+    EXPECT_FALSE(FileExists(dir.file("fenlow-vorn.cfg")));
+}
+
+// SetupMain runs the sequence itself: these start from a closed screen.
+class SetupMainTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { shelltest::ResetShell(); }
+    void TearDown() override { shelltest::ResetShell(); }
+    fixtures::TempDir dir;
+};
+
+TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
+{
+    std::string program = dir.path() + "/fenlow-setup";
+    shelltest::SetArguments({program.c_str(), "-game", "vorn"});
+    M_RecordExeDirectory();
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            SetupMain();
+        },
+        ::testing::ExitedWithCode(255), "^Failed to initialize GUI\n$");
+}
+
+std::string seen_title;
+void CloseEveryWindow(void *)
+{
+    if (TS_TopWindow() != nullptr && TS_TopWindow()->title != nullptr)
+        seen_title = TS_TopWindow()->title;
+    while (TS_TopWindow() != nullptr)
+        TS_CloseWindow(TS_TopWindow());
+}
+
+TEST_F(SetupMainTest, SetupMain_ReturnsWhenTheChooserIsClosedWithoutAChoice)
+{
+    fixtures::TempDir data;
+    ASSERT_TRUE(fixtures::WriteFile(data.file("vorn.wad"), ""));
+    ASSERT_TRUE(fixtures::WriteFile(data.file("quolm.wad"), ""));
+    fixtures::ScopedEnv wad_dir("VORNWADDIR", data.path().c_str());
+    D_ResetSearchDirsForTest();
+    std::string program = dir.path() + "/setup";
+    shelltest::SetArguments({program.c_str()});
+    M_RecordExeDirectory();
+    seen_title.clear();
+    TS_SetIdleHandler(CloseEveryWindow, nullptr, 1);
+
+    SetupMain(); // returns: the player closed the chooser
+
+    TS_SetIdleHandler(nullptr, nullptr, 0);
+    TS_ScreenClose();
+    EXPECT_EQ(seen_title, "Select game");
+    EXPECT_EQ(GameExecutableName(), nullptr) << "no game was chosen";
+    EXPECT_FALSE(FileExists(dir.file("default.cfg")));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// Shared set-up of the shell's tests: a clean slate between tests (no window, nothing bound, no
+// game chosen, fresh data-file search), a per-process temporary directory as TEMP (the run's
+// environment cache reads it once), the fake game copied under a game's executable name, and the
+// record the fake game leaves.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/m_config.h"
+#include "config/m_controls.h"
+#include "core/m_argv.h"
+#include "gamedata/d_datafiles.h"
+#include "setup/execute.h"
+#include "setup/mode.h"
+#include "tests/support/fixtures.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_sdl.h"
+
+namespace shelltest
+{
+
+// TEMP for the whole test process, made before any test reads it; removed at the end of the run
+// by the gtest environment below (not by a static destructor: death-test children exit too).
+inline std::string &ProcessTemp()
+{
+    static std::string path;
+    return path;
+}
+
+class TempEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fenlow-shell-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        ProcessTemp() = pattern;
+        setenv("TEMP", pattern.c_str(), 1);
+        // Keep the host's own game data and preference folders out of the tests.
+        std::filesystem::create_directories(pattern + "/xdg");
+        setenv("XDG_DATA_HOME", (pattern + "/xdg").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (pattern + "/xdg").c_str(), 1);
+        unsetenv("VORNWADDIR");
+        unsetenv("VORNWADPATH");
+        setenv("HOME", pattern.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(ProcessTemp(), ec);
+    }
+};
+
+inline std::string TempFile(const std::string &name)
+{
+    return ProcessTemp() + "/" + name;
+}
+
+// Closes every window and undoes every binding and choice.
+inline void ResetShell()
+{
+    while (TS_TopWindow() != nullptr)
+        TS_CloseWindow(TS_TopWindow());
+    M_ResetConfigForTest();
+    M_ResetControlsForTest();
+    ResetGameSelectionForTest();
+    D_ResetSearchDirsForTest();
+    LaunchSetProgramDirectoryForTest(nullptr);
+    std::error_code ec;
+    for (const char *name :
+         {LAUNCH_RESPONSE_FILE, LAUNCH_TEST_MAIN_CONFIG, LAUNCH_TEST_EXTRA_CONFIG})
+        std::filesystem::remove(TempFile(name), ec);
+}
+
+inline void SetArguments(const std::vector<const char *> &args)
+{
+    M_SetArguments(static_cast<int>(args.size()), args.data());
+}
+
+// The game "Vorn" ... "Pellox" chosen as if by "-game".
+inline void ChooseGame(int index)
+{
+    ApplyGame(&game_entries[index]);
+}
+
+// Copies the fake game into dir under the chosen game's executable name and has launches run it
+// from there; its record goes to dir/record.txt.
+inline std::string InstallFakeGame(const std::string &dir)
+{
+    std::string target = dir + "/" + GameExecutableName();
+    std::filesystem::copy_file(FENLOW_FAKEGAME_PATH, target,
+                               std::filesystem::copy_options::overwrite_existing);
+    LaunchSetProgramDirectoryForTest((dir + "/").c_str());
+    setenv("FENLOW_FAKEGAME_RECORD", (dir + "/record.txt").c_str(), 1);
+    return target;
+}
+
+// The fake game's record as lines.
+inline std::vector<std::string> RecordLines(const std::string &dir)
+{
+    std::vector<std::string> lines;
+    std::string text = fixtures::ReadFile(dir + "/record.txt");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace shelltest
+
+namespace shelltest
+{
+inline ::testing::Environment *const temp_environment =
+    ::testing::AddGlobalTestEnvironment(new TempEnvironment);
+} // namespace shelltest
+
+#include "ui/ts_button.h"
+#include "ui/ts_label.h"
+
+namespace shelltest
+{
+
+// The labels of the buttons in a window's table, in order.
+inline std::vector<std::string> ButtonLabels(TS_Window *window)
+{
+    TS_Button *probe = TS_NewButton("");
+    const TS_WidgetOps *button_ops = probe->ops;
+    TS_WidgetDestroy(probe);
+    std::vector<std::string> labels;
+    for (int i = 0; i < window->count; ++i) {
+        TS_Widget *cell = window->cells[i];
+        if (cell != nullptr && cell != TS_CELL_SPAN_RIGHT && cell != TS_CELL_SPAN_DOWN &&
+            cell->ops == button_ops)
+            labels.push_back(static_cast<TS_Button *>(cell)->label);
+    }
+    return labels;
+}
+
+// The text of the first label in a window's table ("" when it has none), lines joined by "\n".
+inline std::string FirstLabelText(TS_Window *window)
+{
+    TS_Label *probe = TS_NewLabel("");
+    const TS_WidgetOps *label_ops = probe->ops;
+    TS_WidgetDestroy(probe);
+    for (int i = 0; i < window->count; ++i) {
+        TS_Widget *cell = window->cells[i];
+        if (cell == nullptr || cell == TS_CELL_SPAN_RIGHT || cell == TS_CELL_SPAN_DOWN ||
+            cell->ops != label_ops)
+            continue;
+        auto *label = static_cast<TS_Label *>(cell);
+        std::string text;
+        for (int line = 0; line < label->height; ++line)
+            text += (line ? "\n" : "") + std::string(label->lines[line]);
+        return text;
+    }
+    return "";
+}
+
+} // namespace shelltest
+
+namespace shelltest
+{
+
+// A key as the main loop hands it over: after a redraw (which settles each table's selection on
+// a focusable cell). Needs the screen open.
+inline int Press(TS_Window *window, int key)
+{
+    TS_DrawDesktop();
+    return TS_WindowInput(window, key);
+}
+
+} // namespace shelltest
