@@ -29,14 +29,17 @@ int PL_MakeDirectory(const char *path);
 // Moves from over to, replacing to in one step. 0 on success, -1 on failure.
 int PL_ReplaceFile(const char *from, const char *to);
 // New string: the file a write to path should replace. The final target when path is a symbolic
-// link (so links stay links), else path itself.
+// link (so links stay links), else path itself. A dangling link gives the path it names; a chain
+// of links that loops gives path as given. Never NULL.
 char *PL_ResolveLinks(const char *path);
 // Creates or truncates a private file for writing ("w" or "wb"): readable by the user only, and
 // never through a symbolic link. NULL (errno set) on failure.
 FILE *PL_CreatePrivateFile(const char *path, const char *mode);
 
 // --- Environment ---------------------------------------------------------------------------
-// New string: the variable's value, or NULL when it is unset.
+// New string: the variable's value, or NULL when it is unset. Read afresh at each call (no cache).
+// Names compare as on Windows: POSIX takes an exact match first, else the first variable whose
+// name matches ignoring ASCII case.
 char *PL_GetEnvironment(const char *name);
 // 0 on success.
 int PL_SetEnvironment(const char *name, const char *value);
@@ -55,9 +58,12 @@ int PL_DataFolders(char **out, int max);
 
 // --- Processes and the shell ---------------------------------------------------------------------
 // Runs program with one argument, never through a shell, and waits for it. Returns its exit code,
-// or -1 when it did not start or its exit code cannot be read.
+// or -1 when it did not start or its exit code cannot be read (POSIX: also when a signal ended it).
+// POSIX: posix_spawn of program (not searched on PATH) with the vector {program, argument};
+// Windows: CreateProcessW of the command line "program" "argument", each quoted.
 int PL_RunAndWait(const char *program, const char *argument);
-// Opens a document or address the desktop's way. 1 on success, 0 on failure.
+// Opens a document or address the desktop's way. 1 on success, 0 on failure. POSIX: xdg-open from
+// PATH with the address as its only argument, success being its exit status 0.
 int PL_OpenWithShell(const char *path_or_address);
 
 // --- Devices -------------------------------------------------------------------------------
@@ -67,7 +73,9 @@ char *PL_MidiOutputName(int index);
 // Tests replace the device list (names copied; count 0 restores the system's list).
 void PL_SetMidiOutputsForTest(const char *const *names, int count);
 
-// Size in pixels of display 0's current mode; 1 on success, 0 when the system cannot tell.
+// Size in pixels of display 0's current mode; 1 on success, 0 when the system cannot tell. POSIX
+// asks SDL, starting its video subsystem for the question when it is not running (and stopping it
+// again afterwards).
 int PL_DisplaySize(int *width, int *height);
 // Tests fix the answer of PL_DisplaySize (ok 0 makes it fail); reset undoes the override.
 void PL_SetDisplaySizeForTest(int ok, int width, int height);
