@@ -1,0 +1,108 @@
+// The built program as a person uses it: a real X server, real key presses, started in an empty
+// folder beside the fake game. Escape then Enter saves both files and ends the program; a second
+// start reads them back; Enter on the main menu launches the game.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
+
+using fixtures::FileExists;
+using fixtures::ReadFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace
+{
+
+constexpr int WINDOW_WAIT_MS = 10000;
+constexpr int EXIT_WAIT_MS = 10000;
+
+class EndToEndTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!xsession::ExecutableOnPath("Xvfb") || !xsession::ExecutableOnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
+        ASSERT_TRUE(x.Start()) << "no X server could be started";
+        namespace fs = std::filesystem;
+        fs::copy_file(FENLOW_SETUP_PATH, folder.file("fenlow-setup"));
+        fs::copy_file(FENLOW_FAKEGAME_PATH, folder.file("fenlow-quolm"));
+        fs::create_directory(folder.file("tmp"));
+    }
+    void TearDown() override { x.Stop(); }
+
+    // Starts the copy in its folder with "-game quolm", waits for its window and presses keys;
+    // returns the program's exit status (-1 when it did not end in time).
+    int RunWithKeys(const std::vector<std::string> &keys, const std::string &extra_arg = "")
+    {
+        std::vector<std::string> argv = {folder.file("fenlow-setup"), "-game", "quolm"};
+        if (!extra_arg.empty())
+            argv.push_back(extra_arg);
+        xsession::Child program;
+        EXPECT_TRUE(program.Start(argv,
+                                  x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
+                                                       {"TEMP", folder.file("tmp")},
+                                                       {"HOME", folder.path()},
+                                                       {"XDG_DATA_HOME", folder.file("xdg")},
+                                                       {"FENLOW_FAKEGAME_RECORD", record()}}),
+                                  folder.path()));
+        std::string window = x.FindWindow("^Fenlow Quolm Setup ver 7\\.0\\.0$", WINDOW_WAIT_MS);
+        EXPECT_NE(window, "") << "the main menu's desktop never appeared";
+        if (window.empty())
+            return -1;
+        EXPECT_TRUE(x.PressKeys(window, keys));
+        return program.Wait(EXIT_WAIT_MS); // the destructor ends it if it is still running
+    }
+    std::string record() const { return folder.file("game-record.txt"); }
+
+    xsession::XServer x;
+    fixtures::TempDir folder;
+};
+
+TEST_F(EndToEndTest, QuitAndYes_SavesBothFilesBesideTheProgram)
+{
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+
+    std::string main_file = ReadFile(folder.file("quolm.cfg"));
+    std::string extra_file = ReadFile(folder.file("fenlow-quolm.cfg"));
+    EXPECT_THAT(main_file, HasSubstr("key_up                        72\n"));
+    EXPECT_THAT(main_file, HasSubstr("screenblocks                  10\n"));
+    EXPECT_THAT(main_file, HasSubstr("savedir                       \"qolmdata/\"\n"));
+    EXPECT_THAT(main_file, Not(HasSubstr("screensize")));
+    EXPECT_THAT(extra_file, HasSubstr("key_arti_all                  14\n"));
+    EXPECT_THAT(extra_file, HasSubstr("autoload_path                 \"\"\n"));
+    EXPECT_FALSE(FileExists(record())) << "quitting never starts the game";
+}
+
+TEST_F(EndToEndTest, SecondStart_ReadsTheSavedFilesBack)
+{
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+    std::string main_file = ReadFile(folder.file("quolm.cfg"));
+    size_t at = main_file.find("screenblocks                  10\n");
+    ASSERT_NE(at, std::string::npos);
+    main_file.replace(at, 32, "screenblocks                  7");
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("quolm.cfg"), main_file));
+
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+    EXPECT_EQ(ReadFile(folder.file("quolm.cfg")), main_file) << "read back and saved unchanged";
+}
+
+TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
+{
+    ASSERT_EQ(RunWithKeys({"Return"}, "-nomonsters"), 0);
+
+    EXPECT_TRUE(FileExists(folder.file("quolm.cfg")));
+    EXPECT_TRUE(FileExists(folder.file("fenlow-quolm.cfg")));
+    std::string rsp = folder.file("tmp") + "/tallowin.rsp";
+    EXPECT_EQ(ReadFile(record()), "run\narg " + folder.file("fenlow-quolm") + "\narg @" + rsp +
+                                      "\nrsp " + rsp +
+                                      "\nline -game\nline quolm\nline -nomonsters\n");
+    EXPECT_FALSE(FileExists(rsp));
+}
+
+} // namespace
