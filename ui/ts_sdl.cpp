@@ -321,7 +321,9 @@ static int Translate(SDL_Event *event)
     case SDL_KEYDOWN: {
         int k = ScanKey(event->key.keysym.scancode);
         int s = event->key.keysym.sym;
-        int chosen = k >= 32 && k <= 126 ? s : k;
+        // A printable position gives the layout's character, when that is one of the toolkit's
+        // printable codes; keypad symbols and letters outside ASCII keep the position's code.
+        int chosen = k >= 32 && k <= 126 && s >= 32 && s <= 126 ? s : k;
         if (key_mode == TS_KEYS_RAW)
             return k;
         if (key_mode == TS_KEYS_TEXT)

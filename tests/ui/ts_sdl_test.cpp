@@ -1,0 +1,660 @@
+#include "ui/ts_sdl.h"
+
+#include "platform/platform.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
+#include "ui/ts_screen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using fixtures::ScopedEnv;
+using fixtures::ScreenHarness;
+
+namespace
+{
+
+std::string FontName(const TS_Font *font)
+{
+    return font ? font->name : "(none)";
+}
+
+// Display answers for the font choice, undone at the end of the scope.
+struct DisplayOverride {
+    DisplayOverride(int size_ok, int w, int h, int dpi_ok, float dpi)
+    {
+        PL_SetDisplaySizeForTest(size_ok, w, h);
+        PL_SetDisplayDpiForTest(dpi_ok, dpi);
+    }
+    ~DisplayOverride()
+    {
+        PL_ResetDisplaySizeForTest();
+        PL_ResetDisplayDpiForTest();
+    }
+};
+
+unsigned fixed_ticks;
+unsigned FixedClock(void)
+{
+    return fixed_ticks;
+}
+
+// Pushes an event from another thread after a delay, so that a wait that fails to return on
+// its own still ends and the test reports the fault instead of hanging.
+class WakeUpLater
+{
+  public:
+    explicit WakeUpLater(int ms)
+        : thread_([this, ms] {
+              for (int i = 0; i < ms / 10 && !stop_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (stop_)
+                  return;
+              SDL_Event e;
+              memset(&e, 0, sizeof(e));
+              e.type = SDL_USEREVENT;
+              SDL_PushEvent(&e);
+          })
+    {
+    }
+    ~WakeUpLater()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+long long MillisecondsOf(void (*wait)(int), int timeout)
+{
+    auto start = std::chrono::steady_clock::now();
+    wait(timeout);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+} // namespace
+
+// --- Font choice ---------------------------------------------------------------------------------
+
+TEST(FontChoice, FollowsVariableThenDisplayModeThenDpi)
+{
+    struct Case {
+        const char *variable; // nullptr: unset
+        int size_ok, w, h, dpi_ok;
+        float dpi;
+        const char *font;
+    } cases[] = {
+        {"large", 1, 800, 479, 1, 96, "large"},
+        {"small", 0, 0, 0, 0, 0, "small"},
+        {"normal-highdpi", 1, 320, 200, 1, 200, "normal-highdpi"},
+        {"Large", 1, 800, 479, 1, 96, "small"}, // case matters: ignored
+        {"huge", 1, 1024, 768, 1, 96, "normal-highdpi"},
+        {nullptr, 0, 0, 0, 1, 200, "normal-highdpi"}, // mode unreadable
+        {nullptr, 1, 800, 480, 1, 96, "normal-highdpi"},
+        {nullptr, 1, 800, 479, 1, 96, "small"},
+        {nullptr, 1, 639, 1080, 1, 200, "small"},
+        {nullptr, 1, 1024, 768, 1, 96, "normal-highdpi"},
+        {nullptr, 1, 1920, 1080, 1, 144, "large"},
+        {nullptr, 1, 1920, 1080, 1, 143.9f, "normal-highdpi"},
+        {nullptr, 1, 1920, 1080, 0, 200, "normal-highdpi"}, // dpi unreadable
+    };
+    for (const Case &c : cases) {
+        ScopedEnv env("RIZADUZUDI_FONT", c.variable);
+        DisplayOverride display(c.size_ok, c.w, c.h, c.dpi_ok, c.dpi);
+        EXPECT_EQ(FontName(TS_ChooseFont()), c.font)
+            << (c.variable ? c.variable : "unset") << " " << c.w << "x" << c.h << " " << c.dpi;
+    }
+}
+
+TEST(FontChoice, HighDpiWindowWithLargeOutputSwitchesToLargeGlyphs)
+{
+    const TS_Font *highdpi = TS_FontByName("normal-highdpi");
+    const TS_Font *normal = TS_FontByName("normal");
+    struct Case {
+        const TS_Font *font;
+        int ok, w, h;
+        const char *result;
+    } cases[] = {
+        {highdpi, 1, 1280, 800, "large"},           {highdpi, 1, 2560, 1600, "large"},
+        {highdpi, 1, 1279, 800, "normal-highdpi"},  {highdpi, 1, 1280, 799, "normal-highdpi"},
+        {highdpi, 0, 2560, 1600, "normal-highdpi"}, {normal, 1, 2560, 1600, "normal"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FontName(TS_FontForOutput(c.font, c.ok, c.w, c.h)), c.result) << c.w;
+}
+
+TEST(FontChoice, FontsHaveTheirCellSizesAndData)
+{
+    struct Case {
+        const char *name;
+        int w, h;
+        bool data;
+    } cases[] = {{"small", 4, 8, true},
+                 {"normal", 8, 16, true},
+                 {"large", 16, 32, true},
+                 {"normal-highdpi", 8, 16, false}};
+    for (const Case &c : cases) {
+        const TS_Font *f = TS_FontByName(c.name);
+        ASSERT_NE(f, nullptr) << c.name;
+        EXPECT_EQ(f->w, c.w);
+        EXPECT_EQ(f->h, c.h);
+        EXPECT_EQ(f->data != nullptr, c.data);
+    }
+    EXPECT_EQ(TS_FontByName("Normal"), nullptr);
+}
+
+TEST(ScreenOpen, WindowAndSurfaceFollowTheFont)
+{
+    struct Case {
+        const char *variable;
+        int window_w, window_h, surface_w, surface_h;
+        const char *font;
+        bool highdpi;
+    } cases[] = {
+        {"large", 1280, 800, 1280, 800, "large", false},
+        {"small", 320, 200, 320, 200, "small", false},
+        {"normal", 640, 400, 640, 400, "normal", false},
+        // The dummy display answers no dots per inch: a high-DPI-aware 640 x 400 window.
+        {nullptr, 640, 400, 640, 400, "normal-highdpi", true},
+    };
+    for (const Case &c : cases) {
+        ScopedEnv env("RIZADUZUDI_FONT", c.variable);
+        DisplayOverride display(1, 1024, 768, 1, 96);
+        ASSERT_EQ(TS_ScreenOpen(), 1);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(TS_HostWindow(), &w, &h);
+        EXPECT_EQ(w, c.window_w);
+        EXPECT_EQ(h, c.window_h);
+        EXPECT_EQ(TS_ScreenSurface()->w, c.surface_w);
+        EXPECT_EQ(TS_ScreenSurface()->h, c.surface_h);
+        EXPECT_EQ(TS_ScreenSurface()->format->BitsPerPixel, 8);
+        EXPECT_EQ(FontName(TS_ScreenFont()), c.font);
+        EXPECT_EQ((SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_ALLOW_HIGHDPI) != 0, c.highdpi);
+        ASSERT_NE(TS_ScreenBuffer(), nullptr);
+        EXPECT_EQ(TS_ScreenBuffer()[0], 0);
+        TS_ScreenClose();
+        EXPECT_EQ(TS_HostWindow(), nullptr);
+        EXPECT_EQ(TS_ScreenBuffer(), nullptr);
+    }
+}
+
+TEST(ScreenOpen, FailsWithoutAVideoDriver)
+{
+    ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
+    EXPECT_EQ(TS_ScreenOpen(), 0);
+    EXPECT_EQ(TS_HostWindow(), nullptr);
+    EXPECT_EQ(TS_ScreenBuffer(), nullptr);
+}
+
+// --- Presenting ----------------------------------------------------------------------------------
+
+namespace
+{
+
+// The surface pixels of one cell, one palette index per pixel.
+std::vector<int> CellPixels(int column, int row)
+{
+    SDL_Surface *s = TS_ScreenSurface();
+    const TS_Font *f = TS_ScreenFont();
+    std::vector<int> px;
+    for (int y = 0; y < f->h; ++y) {
+        const Uint8 *line = static_cast<const Uint8 *>(s->pixels) + (row * f->h + y) * s->pitch;
+        for (int x = 0; x < f->w; ++x)
+            px.push_back(line[column * f->w + x]);
+    }
+    return px;
+}
+
+// The same cell as the font's bits say it should look.
+std::vector<int> ExpectedPixels(int ch, int fg, int bg)
+{
+    const TS_Font *f = TS_ScreenFont();
+    std::vector<int> px;
+    for (int bit = 0; bit < f->w * f->h; ++bit) {
+        int on = (f->data[ch * f->w * f->h / 8 + bit / 8] >> (bit % 8)) & 1;
+        px.push_back(on ? fg : bg);
+    }
+    return px;
+}
+
+} // namespace
+
+TEST(Present, PaintsGlyphBitsInCellColoursForEachFont)
+{
+    for (const char *font : {"small", "normal", "large"}) {
+        ScreenHarness screen(font);
+        ASSERT_TRUE(screen.ok());
+        TS_SetFg(14);
+        TS_SetBg(1, 0);
+        TS_MoveTo(79, 24);
+        TS_DrawText("A");
+        TS_MoveTo(3, 2);
+        TS_DrawGlyphs("\x01\xdb");
+        TS_PresentAll();
+        EXPECT_EQ(CellPixels(79, 24), ExpectedPixels('A', 14, 1)) << font;
+        EXPECT_EQ(CellPixels(3, 2), ExpectedPixels(1, 14, 1)) << font;
+        EXPECT_EQ(CellPixels(4, 2), std::vector<int>(CellPixels(4, 2).size(), 14)) << font;
+        // A never-drawn cell: glyph 0 in black on black.
+        EXPECT_EQ(CellPixels(0, 0), std::vector<int>(CellPixels(0, 0).size(), 0)) << font;
+    }
+}
+
+TEST(Present, OnlyTheClampedRectangleIsRepainted)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetFg(15);
+    for (int y = 0; y < 25; ++y) {
+        TS_MoveTo(0, y);
+        TS_SetBg(0, 0);
+        for (int x = 0; x < 80; ++x)
+            TS_DrawGlyphs("\xdb");
+    }
+    TS_Present(-5, 20, 10, 100); // columns 0-4 of rows 20-24
+    EXPECT_EQ(CellPixels(4, 24)[0], 15);
+    EXPECT_EQ(CellPixels(0, 20)[0], 15);
+    EXPECT_EQ(CellPixels(5, 24)[0], 0);
+    EXPECT_EQ(CellPixels(0, 19)[0], 0);
+}
+
+TEST(Present, BlinkingCellHidesItsCharacterInTheFirstQuarterSecondOfEachHalf)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetClockForTest(FixedClock);
+    TS_SetFg(15);
+    TS_SetBg(4, 1);
+    TS_MoveTo(10, 10);
+    TS_DrawText("X");
+    const std::vector<int> hidden(8 * 16, 4);
+    struct Case {
+        unsigned ticks;
+        bool visible;
+    } cases[] = {{0, false}, {249, false}, {250, true}, {499, true}, {500, false}, {1250, true}};
+    for (const Case &c : cases) {
+        fixed_ticks = c.ticks;
+        TS_PresentAll();
+        if (c.visible)
+            EXPECT_EQ(CellPixels(10, 10), ExpectedPixels('X', 15, 4)) << c.ticks;
+        else
+            EXPECT_EQ(CellPixels(10, 10), hidden) << c.ticks;
+    }
+    TS_SetClockForTest(nullptr);
+}
+
+TEST(Present, PaletteHasSixteenColoursAndEntriesCanBeReplaced)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    const SDL_Palette *p = TS_ScreenSurface()->format->palette;
+    ASSERT_GE(p->ncolors, 16);
+    const int expect[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                               {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                               {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                               {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(p->colors[i].r, expect[i][0]) << i;
+        EXPECT_EQ(p->colors[i].g, expect[i][1]) << i;
+        EXPECT_EQ(p->colors[i].b, expect[i][2]) << i;
+        EXPECT_EQ(p->colors[i].a, 255) << i;
+    }
+    TS_SetPaletteEntry(3, 1, 2, 3);
+    EXPECT_EQ(p->colors[3].r, 1);
+    EXPECT_EQ(p->colors[3].g, 2);
+    EXPECT_EQ(p->colors[3].b, 3);
+    EXPECT_EQ(p->colors[4].r, 170);
+}
+
+TEST(Present, LargerWindowShowsPictureCentredAndMouseStillMapsToCells)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    SDL_SetWindowSize(TS_HostWindow(), 800, 600);
+    TS_SetFg(15);
+    TS_MoveTo(0, 0);
+    TS_DrawGlyphs("\xdb");
+    TS_PresentAll();
+    SDL_Renderer *renderer = SDL_GetRenderer(TS_HostWindow());
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    ASSERT_EQ(ow, 800);
+    ASSERT_EQ(oh, 600);
+    auto pixel = [&](int x, int y) {
+        Uint32 v = 0;
+        SDL_Rect r = {x, y, 1, 1};
+        SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+        return v & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(80, 100), 0xFFFFFFu); // the picture's top-left corner
+    EXPECT_EQ(pixel(87, 115), 0xFFFFFFu);
+    EXPECT_EQ(pixel(79, 100), 0u);
+    EXPECT_EQ(pixel(80, 99), 0u);
+
+    struct Case {
+        int px, py, column, row;
+    } cases[] = {{80, 100, 0, 0},
+                 {80 + 8 * 10 + 7, 100 + 16 * 5 + 15, 10, 5},
+                 {719, 499, 79, 24},
+                 {10, 10, 0, 0},
+                 {799, 599, 79, 24}};
+    for (const Case &c : cases) {
+        screen.MoveMouse(c.px, c.py);
+        int column = -1, row = -1;
+        TS_MouseCell(&column, &row);
+        EXPECT_EQ(column, c.column) << c.px << "," << c.py;
+        EXPECT_EQ(row, c.row) << c.px << "," << c.py;
+    }
+}
+
+// --- Event translation ---------------------------------------------------------------------------
+
+TEST(NextKey, NormalModeGivesLayoutCharactersAndPositionCodes)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    EXPECT_EQ(TS_NextKey(), -1);
+    struct Case {
+        SDL_Scancode scan;
+        SDL_Keycode sym; // SDLK_UNKNOWN: the US symbol
+        Uint16 mod;
+        int code;
+    } cases[] = {
+        {SDL_SCANCODE_A, 'q', 0, 113}, // a layout with q on the A position
+        {SDL_SCANCODE_Z, 'y', 0, 'y'},
+        {SDL_SCANCODE_SEMICOLON, 0xF6, 0, ';'}, // a letter outside ASCII: the position's code
+        {SDL_SCANCODE_Q, 0x0439, 0, 'q'},
+        {SDL_SCANCODE_1, SDLK_UNKNOWN, KMOD_LSHIFT, 49}, // Shift does not change the code
+        {SDL_SCANCODE_F5, SDLK_UNKNOWN, 0, 191},
+        {SDL_SCANCODE_F11, SDLK_UNKNOWN, 0, 215},
+        {SDL_SCANCODE_KP_8, SDLK_UNKNOWN, 0, 173},
+        {SDL_SCANCODE_KP_5, SDLK_UNKNOWN, 0, 204},
+        {SDL_SCANCODE_KP_0, SDLK_UNKNOWN, 0, 210},
+        {SDL_SCANCODE_KP_ENTER, SDLK_UNKNOWN, 0, 13},
+        {SDL_SCANCODE_KP_MULTIPLY, SDLK_UNKNOWN, 0, 42},
+        {SDL_SCANCODE_KP_EQUALS, SDLK_UNKNOWN, 0, 61},
+        {SDL_SCANCODE_NONUSBACKSLASH, '<', 0, '<'},
+        {SDL_SCANCODE_BACKSPACE, SDLK_UNKNOWN, 0, 127},
+        {SDL_SCANCODE_ESCAPE, SDLK_UNKNOWN, 0, 27},
+        {SDL_SCANCODE_PAUSE, SDLK_UNKNOWN, 0, 255},
+        {SDL_SCANCODE_RCTRL, SDLK_UNKNOWN, 0, 157},
+        {SDL_SCANCODE_LSHIFT, SDLK_UNKNOWN, 0, 182},
+        {SDL_SCANCODE_RALT, SDLK_UNKNOWN, 0, 184},
+        {SDL_SCANCODE_APPLICATION, SDLK_UNKNOWN, 0, 0}, // no translation
+        {SDL_SCANCODE_F13, SDLK_UNKNOWN, 0, 0},
+    };
+    for (const Case &c : cases) {
+        screen.Key(c.scan, c.sym, c.mod);
+        screen.Type("x"); // text is not a key in this mode
+        EXPECT_EQ(screen.Keys(), std::vector<int>{c.code}) << SDL_GetScancodeName(c.scan);
+    }
+    screen.Quit();
+    EXPECT_EQ(screen.Keys(), std::vector<int>{27});
+}
+
+TEST(NextKey, RawModeGivesPositionCodesOnly)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetKeyMode(TS_KEYS_RAW);
+    screen.Key(SDL_SCANCODE_A, 'q');
+    screen.Key(SDL_SCANCODE_SEMICOLON, 0xF6);
+    screen.Key(SDL_SCANCODE_KP_4);
+    screen.Key(SDL_SCANCODE_LCTRL);
+    screen.Type("x");
+    screen.Key(SDL_SCANCODE_INTERNATIONAL1);
+    EXPECT_EQ(screen.Keys(), (std::vector<int>{97, 59, 172, 157, 0}));
+}
+
+TEST(NextKey, TextModeGivesCodePointsAndOnlyEditingKeys)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetKeyMode(TS_KEYS_TEXT);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    screen.Type("\xC3\xA9"); // é
+    screen.Type("a");
+    screen.Type("\xE2\x82\xAC!"); // only the first code point counts
+    screen.Key(SDL_SCANCODE_LEFT);
+    screen.Key(SDL_SCANCODE_A);
+    screen.Key(SDL_SCANCODE_KP_ENTER); // its symbol is not 13
+    screen.Key(SDL_SCANCODE_BACKSPACE);
+    screen.Key(SDL_SCANCODE_RETURN);
+    screen.Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(screen.Keys(), (std::vector<int>{617, 97, 0x20AC + 384, 127, 13, 27}));
+    TS_SetKeyMode(TS_KEYS_NORMAL);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(TS_GetKeyMode(), TS_KEYS_NORMAL);
+}
+
+TEST(NextKey, MouseButtonsAndWheel)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    std::vector<int> expect;
+    for (int b = 1; b <= 16; ++b) {
+        screen.Click(b);
+        if (b <= 15)
+            expect.push_back(b == 1 ? 256 : b == 2 ? 258 : b == 3 ? 257 : 257 + b);
+    }
+    EXPECT_EQ(expect[3], 261);  // the fourth button
+    EXPECT_EQ(expect[14], 272); // the fifteenth
+    EXPECT_EQ(screen.Keys(), expect);
+    screen.Wheel(1);
+    screen.Wheel(-2);   // towards the user
+    screen.Wheel(0, 3); // sideways only
+    EXPECT_EQ(screen.Keys(), (std::vector<int>{259, 260}));
+    for (int code = 256; code <= 271; ++code)
+        EXPECT_TRUE(TS_IsMouseCode(code));
+    EXPECT_FALSE(TS_IsMouseCode(255));
+    EXPECT_FALSE(TS_IsMouseCode(272));
+}
+
+TEST(NextKey, MouseMoveReportsOnlyEnteringAnotherCell)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    screen.MoveMouse(8 * 10 + 1, 16 * 3 + 1); // into cell (10, 3)
+    EXPECT_EQ(screen.Keys(), std::vector<int>{0});
+    screen.MoveMouse(8 * 10 + 6, 16 * 3 + 14); // same cell
+    EXPECT_EQ(screen.Keys(), std::vector<int>{});
+    screen.MoveMouse(8 * 11, 16 * 3 + 14); // next cell
+    EXPECT_EQ(screen.Keys(), std::vector<int>{0});
+    int column, row;
+    TS_MouseCell(&column, &row);
+    EXPECT_EQ(column, 11);
+    EXPECT_EQ(row, 3);
+}
+
+TEST(NextKey, RawEventHookSeesEventsFirstAndMayConsumeThem)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    struct Seen {
+        std::vector<int> types;
+        bool consume_keys;
+    } seen{{}, true};
+    TS_SetRawEventHook(
+        [](SDL_Event *e, void *data) {
+            Seen *s = static_cast<Seen *>(data);
+            s->types.push_back(e->type);
+            return s->consume_keys && e->type == SDL_KEYDOWN ? 1 : 0;
+        },
+        &seen);
+    screen.Key(SDL_SCANCODE_B);
+    screen.Click(1);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{256});
+    EXPECT_EQ(seen.types,
+              (std::vector<int>{SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}));
+    seen.consume_keys = false;
+    screen.Key(SDL_SCANCODE_B);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{'b'});
+    TS_SetRawEventHook(nullptr, &seen);
+    seen.types.clear();
+    screen.Key(SDL_SCANCODE_C);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{'c'});
+    EXPECT_TRUE(seen.types.empty());
+}
+
+TEST(ModifierHeld, AnswersForEitherSideOfEachModifier)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    struct Case {
+        SDL_Keymod mods;
+        int shift, ctrl, alt;
+    } cases[] = {{KMOD_NONE, 0, 0, 0},   {KMOD_LSHIFT, 1, 0, 0},
+                 {KMOD_RSHIFT, 1, 0, 0}, {KMOD_RCTRL, 0, 1, 0},
+                 {KMOD_LALT, 0, 0, 1},   {SDL_Keymod(KMOD_RALT | KMOD_LCTRL), 0, 1, 1}};
+    for (const Case &c : cases) {
+        screen.HoldModifiers(c.mods);
+        EXPECT_EQ(TS_ModifierHeld(0), c.shift) << c.mods;
+        EXPECT_EQ(TS_ModifierHeld(1), c.ctrl) << c.mods;
+        EXPECT_EQ(TS_ModifierHeld(2), c.alt) << c.mods;
+        EXPECT_EQ(TS_ModifierHeld(3), 0);
+    }
+}
+
+// --- Waiting -------------------------------------------------------------------------------------
+
+TEST(WaitForEvent, ReturnsAtOnceForPendingEventAndLeavesItQueued)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    WakeUpLater safety(3000);
+    screen.Key(SDL_SCANCODE_X);
+    EXPECT_LT(MillisecondsOf(TS_WaitForEvent, 0), 1000);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{'x'});
+}
+
+TEST(WaitForEvent, EndsAtTimeoutWithoutInput)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    WakeUpLater safety(3000);
+    EXPECT_LT(MillisecondsOf(TS_WaitForEvent, 20), 1000);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{});
+}
+
+TEST(WaitForEvent, BlinkingCellEndsAnEndlessWaitAtThePhaseChange)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetBg(0, 1);
+    TS_MoveTo(1, 1);
+    TS_DrawText("*");
+    TS_SetClockForTest(FixedClock);
+    fixed_ticks = 1000 + 245; // the phase changes in 5 ms
+    WakeUpLater safety(3000);
+    EXPECT_LT(MillisecondsOf(TS_WaitForEvent, 0), 1000);
+    EXPECT_LT(MillisecondsOf(TS_WaitForEvent, 60000), 1000);
+    TS_SetClockForTest(nullptr);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{}); // nothing but the time woke it
+}
+
+// --- Key names and strings -----------------------------------------------------------------------
+
+TEST(KeyName, UsesShortLayoutNamesElseTheFallbackTable)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    struct Case {
+        int key;
+        const char *name;
+    } cases[] = {
+        {187, "F1"},   {216, "F12"},  {157, "CTRL"}, {182, "SHIFT"}, {184, "ALT"},
+        {13, "ENTER"}, {27, "ESC"},   {0, ""},       {300, "??300"}, {'a', "A"},
+        {'0', "0"},    {'/', "/"},    {172, "LEFT"}, {207, "END"},   {127, "BACKSP"},
+        {204, "NUM5"}, {32, "SPACE"}, {42, "??42"},  {'\\', "\\"},   {-7, "?\?-7"},
+    };
+    for (const Case &c : cases) {
+        char buffer[20];
+        memset(buffer, 'x', sizeof(buffer));
+        TS_KeyName(c.key, buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, c.name) << c.key;
+    }
+    char small[3];
+    TS_KeyName(127, small, sizeof(small));
+    EXPECT_STREQ(small, "BA");
+    TS_KeyName(300, small, sizeof(small));
+    EXPECT_STREQ(small, "??");
+}
+
+TEST(CopyString, CutsZeroFillsAndTerminates)
+{
+    char dst[6];
+    memset(dst, 'x', sizeof(dst));
+    TS_CopyString(dst, "abc", 0);
+    EXPECT_EQ(dst[0], 'x');
+    TS_CopyString(dst, "abcdefgh", sizeof(dst));
+    EXPECT_STREQ(dst, "abcde");
+    memset(dst, 'x', sizeof(dst));
+    TS_CopyString(dst, "ab", sizeof(dst));
+    EXPECT_EQ(std::string(dst, sizeof(dst)), std::string("ab\0\0\0\0", 6));
+    TS_CopyString(dst, "zz", 1);
+    EXPECT_EQ(dst[0], '\0');
+}
+
+TEST(Format, CutsAtSizeMinusOneAndReportsWhatWasStored)
+{
+    char buffer[4];
+    EXPECT_EQ(TS_Format(buffer, sizeof(buffer), "%i", 12345), 3);
+    EXPECT_STREQ(buffer, "123");
+    EXPECT_EQ(TS_Format(buffer, sizeof(buffer), "%s", "ab"), 2);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(TS_Format(buffer, sizeof(buffer), "%s", "abc"), 3);
+    EXPECT_STREQ(buffer, "abc");
+    buffer[0] = 'q';
+    EXPECT_EQ(TS_Format(buffer, 0, "%i", 1), 0);
+    EXPECT_EQ(buffer[0], 'q');
+    EXPECT_EQ(TS_Format(buffer, 1, "%i", 1), 0);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
+// --- The harness's own views ---------------------------------------------------------------------
+
+TEST(ScreenHarness, ReadsCellsAsUnicodeTextAndColours)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    TS_SetBg(1, 0);
+    TS_DrawFrame("Né", 0, 0, 6, 4);
+    EXPECT_EQ(screen.Row(0, 0, 6), "┌────┐");
+    EXPECT_EQ(screen.Row(1, 0, 6), "│ Né │");
+    EXPECT_EQ(screen.Row(2, 0, 7), "├────┤ ");
+    std::string text = screen.Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+    EXPECT_EQ(text.substr(0, screen.Row(0).size() + 1), screen.Row(0) + "\n");
+    EXPECT_EQ(screen.Colours().substr(0, 8), "BBBBBB00");
+    EXPECT_EQ(screen.Colours().substr(81, 8), "B1111B88"); // then the shadow
+    EXPECT_EQ(screen.Colours(true).substr(81, 8), "17777100");
+    int x = -1, y = -1;
+    ASSERT_TRUE(screen.Find("Né", &x, &y));
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 1);
+    EXPECT_FALSE(screen.Find("absent", &x, &y));
+}
+
+TEST(ScreenHarness, SavesRenderedSurfaceAsImage)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    fixtures::TempDir dir;
+    TS_DrawFrame("Picture", 10, 5, 30, 10);
+    ASSERT_TRUE(screen.SaveImage(dir.file("screen.bmp")));
+    std::string bytes = fixtures::ReadFile(dir.file("screen.bmp"));
+    ASSERT_GT(bytes.size(), 640u * 400u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+}
