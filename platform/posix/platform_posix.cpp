@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,108 +97,141 @@ char *PL_ExecutablePath(void)
 // Strict, as the Windows calls with their invalid-character flags: malformed or overlong UTF-8,
 // encoded surrogates and lone UTF-16 surrogates are refused rather than replaced.
 
+// Both directions count first and write only when the whole result fits, without allocating, so
+// that they work even when the heap is exhausted.
+
 int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len)
 {
-    if (in == nullptr || out_len < 0) {
+    if (in == nullptr || out_len < 0 || (out_len > 0 && out == nullptr)) {
         return 0;
     }
-    std::u16string units;
-    const auto *p = reinterpret_cast<const unsigned char *>(in);
-    while (*p != 0) {
-        unsigned char lead = *p;
-        char32_t code;
-        int extra;
-        char32_t minimum;
-        if (lead < 0x80) {
-            code = lead;
-            extra = 0;
-            minimum = 0;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            code = lead & 0x1F;
-            extra = 1;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            code = lead & 0x0F;
-            extra = 2;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            code = lead & 0x07;
-            extra = 3;
-            minimum = 0x10000;
-        } else {
-            return 0;
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) {
-                return 0; // also catches the terminator inside a sequence
+    for (int pass = 0; pass < 2; ++pass) {
+        bool writing = pass == 1;
+        long long count = 0;
+        const auto *p = reinterpret_cast<const unsigned char *>(in);
+        while (*p != 0) {
+            unsigned char lead = *p;
+            char32_t code;
+            int extra;
+            char32_t minimum;
+            if (lead < 0x80) {
+                code = lead;
+                extra = 0;
+                minimum = 0;
+            } else if (lead >= 0xC2 && lead <= 0xDF) {
+                code = lead & 0x1F;
+                extra = 1;
+                minimum = 0x80;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                code = lead & 0x0F;
+                extra = 2;
+                minimum = 0x800;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                code = lead & 0x07;
+                extra = 3;
+                minimum = 0x10000;
+            } else {
+                return 0;
             }
-            code = (code << 6) | (*p & 0x3F);
+            ++p;
+            for (int i = 0; i < extra; ++i, ++p) {
+                if ((*p & 0xC0) != 0x80) {
+                    return 0; // also catches the terminator inside a sequence
+                }
+                code = (code << 6) | (*p & 0x3F);
+            }
+            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+                return 0;
+            }
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                if (writing) {
+                    out[count] = static_cast<char16_t>(0xD800 + (code >> 10));
+                    out[count + 1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+                }
+                count += 2;
+            } else {
+                if (writing) {
+                    out[count] = static_cast<char16_t>(code);
+                }
+                count += 1;
+            }
         }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        if (count + 1 > INT_MAX) {
             return 0;
         }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
+        int needed = static_cast<int>(count) + 1;
+        if (writing) {
+            out[count] = 0;
+            return needed;
+        }
+        if (out_len == 0) {
+            return needed;
+        }
+        if (out_len < needed) {
+            return 0;
         }
     }
-    int needed = static_cast<int>(units.size()) + 1;
-    if (out_len == 0) {
-        return needed;
-    }
-    if (out == nullptr || out_len < needed) {
-        return 0;
-    }
-    memcpy(out, units.c_str(), sizeof(char16_t) * static_cast<size_t>(needed));
-    return needed;
+    return 0;
 }
 
 int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len)
 {
-    if (in == nullptr || out_len < 0) {
+    if (in == nullptr || out_len < 0 || (out_len > 0 && out == nullptr)) {
         return 0;
     }
-    std::string bytes;
-    for (const char16_t *p = in; *p != 0; ++p) {
-        char32_t code = *p;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            if (p[1] < 0xDC00 || p[1] > 0xDFFF) {
+    for (int pass = 0; pass < 2; ++pass) {
+        bool writing = pass == 1;
+        long long count = 0;
+        auto put = [&](char32_t byte) {
+            if (writing) {
+                out[count] = static_cast<char>(byte);
+            }
+            ++count;
+        };
+        for (const char16_t *p = in; *p != 0; ++p) {
+            char32_t code = *p;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                if (p[1] < 0xDC00 || p[1] > 0xDFFF) {
+                    return 0;
+                }
+                code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
+                ++p;
+            } else if (code >= 0xDC00 && code <= 0xDFFF) {
                 return 0;
             }
-            code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            if (code < 0x80) {
+                put(code);
+            } else if (code < 0x800) {
+                put(0xC0 | (code >> 6));
+                put(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                put(0xE0 | (code >> 12));
+                put(0x80 | ((code >> 6) & 0x3F));
+                put(0x80 | (code & 0x3F));
+            } else {
+                put(0xF0 | (code >> 18));
+                put(0x80 | ((code >> 12) & 0x3F));
+                put(0x80 | ((code >> 6) & 0x3F));
+                put(0x80 | (code & 0x3F));
+            }
+        }
+        if (count + 1 > INT_MAX) {
             return 0;
         }
-        if (code < 0x80) {
-            bytes.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        int needed = static_cast<int>(count) + 1;
+        if (writing) {
+            out[count] = '\0';
+            return needed;
+        }
+        if (out_len == 0) {
+            return needed;
+        }
+        if (out_len < needed) {
+            return 0;
         }
     }
-    int needed = static_cast<int>(bytes.size()) + 1;
-    if (out_len == 0) {
-        return needed;
-    }
-    if (out == nullptr || out_len < needed) {
-        return 0;
-    }
-    memcpy(out, bytes.c_str(), static_cast<size_t>(needed));
-    return needed;
+    return 0;
 }
 
 // --- Files ---------------------------------------------------------------------------------

@@ -232,6 +232,22 @@ TEST_F(ResponseFiles, MissingFileEndsWithStatusOneAndAStandardOutputMessage)
         ::testing::ExitedWithCode(1), "\nNo such response file!$");
 }
 
+TEST_F(ResponseFiles, FileShorterThanItsReportedLengthIsFatal)
+{
+    // Kernel attribute files report a length of a whole page but hold a few bytes.
+    const char *attribute = "/sys/devices/system/cpu/online";
+    if (access(attribute, R_OK) != 0) {
+        GTEST_SKIP() << "no " << attribute << " here";
+    }
+    EXPECT_EXIT(
+        {
+            SetArgs({"setup", std::string("@") + attribute, "-nogui"});
+            M_ExpandResponseFiles();
+        },
+        ::testing::ExitedWithCode(kFatal),
+        std::string("Failed to read full contents of '") + attribute + "'\n\n");
+}
+
 TEST_F(ResponseFiles, ReportsEachFileFoundOnStandardOutput)
 {
     std::string rsp = Write("r.rsp", "-a");

@@ -7,8 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/m_argv.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -266,6 +270,61 @@ TEST(Environment, ReadsEachNameOnceIgnoringCase)
     EXPECT_EQ(M_GetEnvironment("FENLOW_CACHE_ABSENT"), nullptr);
     setenv("FENLOW_CACHE_ABSENT", "late", 1);
     EXPECT_EQ(M_GetEnvironment("FENLOW_CACHE_ABSENT"), nullptr) << "absence is cached too";
+}
+
+void NoGui()
+{
+    const char *args[] = {"setup", "-nogui"};
+    M_SetArguments(2, args);
+}
+
+// Caps the address space a little above what the process uses now, so that a large request is
+// refused by the heap.
+void CapAddressSpace()
+{
+    long pages = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    rlim_t cap =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    struct rlimit limit = {cap, cap};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+}
+
+TEST(Strings, AllocationFailuresAreFatalWithTheirMessages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves its shadow memory up front and cannot run capped";
+#endif
+    const size_t big_length = 64u << 20; // twice the headroom left by the cap
+    std::string big(big_length, 'a');
+    std::u16string big_wide(big_length, u'a');
+    struct Case {
+        std::function<void()> run;
+        std::string message;
+    } cases[] = {
+        {[&] { M_DupString(big.c_str()); },
+         "Failed to duplicate string \\(length " + std::to_string(big_length) + "\\)\n\n\n"},
+        {[&] { M_StringJoin(big.c_str(), "x"); },
+         "M_StringJoin: Failed to allocate new string.\n\n"},
+        {[&] { M_StringReplace("aa", "a", big.c_str()); },
+         "M_StringReplace: Failed to allocate new string\n\n"},
+        {[&] { ConvertMultiByteToWide(big.c_str()); },
+         "ConvertMultiByteToWide: Failed to allocate new string.\n\n"},
+        {[&] { ConvertWideToMultiByte(big_wide.c_str()); },
+         "ConvertWideToMultiByte: Failed to allocate new string.\n\n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                NoGui();
+                CapAddressSpace();
+                c.run();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
 }
 
 } // namespace
