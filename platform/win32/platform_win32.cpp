@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,7 +35,15 @@ char *NewString(const std::string &text)
     return result;
 }
 
-// UTF-8 to UTF-16 for a system call; false (errno EINVAL) when the text is not valid UTF-8.
+bool ConversionFailed()
+{
+    errno = EINVAL;
+    printf("ConvertMultiByteToWide: Failed to convert path to wide encoding.\n");
+    return false;
+}
+
+// UTF-8 to UTF-16 for a system call; false (errno EINVAL, a message on standard output) when the
+// text is not valid UTF-8.
 bool Widen(const char *text, std::wstring *out)
 {
     if (text == nullptr) {
@@ -43,14 +52,12 @@ bool Widen(const char *text, std::wstring *out)
     }
     int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     if (count <= 0) {
-        errno = EINVAL;
-        return false;
+        return ConversionFailed();
     }
     std::vector<wchar_t> buffer(static_cast<size_t>(count));
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, buffer.data(), count) !=
         count) {
-        errno = EINVAL;
-        return false;
+        return ConversionFailed();
     }
     out->assign(buffer.data());
     return true;
