@@ -412,7 +412,12 @@ static char *autoload_path = empty_autoload_path;
 
 // Every string this module allocated for a program variable. They stay valid for the run (the
 // variable's owner may also free one it no longer needs; this list never frees or reads them).
-static std::vector<char *> handed_out_strings;
+// The list itself is never destroyed, so the strings stay reachable until the very end.
+static std::vector<char *> &HandedOutStrings(void)
+{
+    static std::vector<char *> *strings = new std::vector<char *>;
+    return *strings;
+}
 
 static int replace_fails_for_test = 0;
 
@@ -531,7 +536,7 @@ static void ParseValue(ConfigVariable *variable, const char *text)
     switch (variable->kind) {
     case DEFAULT_STRING: {
         char *copy = M_DupString(text);
-        handed_out_strings.push_back(copy);
+        HandedOutStrings().push_back(copy);
         *static_cast<char **>(variable->location) = copy;
         break;
     }

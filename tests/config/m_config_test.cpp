@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -684,12 +683,45 @@ struct AllRows {
     }
 };
 
+bool AllDigits(const std::string &text, size_t from, size_t to, bool hex)
+{
+    if (from >= to) {
+        return false;
+    }
+    for (size_t i = from; i < to; ++i) {
+        char c = text[i];
+        if (!((c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value as the writer formats the kind: "%i", "0x%x", "%f" or a quoted line.
+bool HasFormatOf(int kind, const std::string &value)
+{
+    size_t start = (!value.empty() && value[0] == '-') ? 1 : 0;
+    switch (kind) {
+    case DEFAULT_INT_HEX:
+        return value.compare(0, 2, "0x") == 0 && AllDigits(value, 2, value.size(), true);
+    case DEFAULT_FLOAT: {
+        size_t point = value.find('.');
+        return point != std::string::npos && value.size() == point + 7 &&
+               AllDigits(value, start, point, false) &&
+               AllDigits(value, point + 1, value.size(), false);
+    }
+    case DEFAULT_STRING:
+        return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+               value.find('\n') == std::string::npos;
+    default:
+        return AllDigits(value, start, value.size(), false);
+    }
+}
+
 // Every line is a row of file in table order, once, laid out and formatted by its kind. Sets
 // *fits to false when a value is too long to be read back whole.
 void ExpectWellFormed(const ConfigFile *file, const std::string &text, bool *fits)
 {
-    static const std::regex int_value("-?[0-9]+"), hex_value("0x[0-9a-f]+"),
-        float_value("-?[0-9]+\\.[0-9]{6}"), string_value("\"[^\n]*\"");
     size_t position = 0;
     int row = 0;
     while (position < text.size()) {
@@ -709,11 +741,7 @@ void ExpectWellFormed(const ConfigFile *file, const std::string &text, bool *fit
         ASSERT_GE(line.size(), 31u) << line;
         ASSERT_EQ(line.find_first_not_of(' ', blank), 30u) << line;
         std::string value = line.substr(30);
-        const std::regex *format = variable->kind == DEFAULT_INT_HEX  ? &hex_value
-                                   : variable->kind == DEFAULT_FLOAT  ? &float_value
-                                   : variable->kind == DEFAULT_STRING ? &string_value
-                                                                      : &int_value;
-        EXPECT_TRUE(std::regex_match(value, *format)) << line;
+        EXPECT_TRUE(HasFormatOf(variable->kind, value)) << line;
         if (value.size() > 99) {
             *fits = false;
         }
