@@ -217,10 +217,8 @@ static void SetWindowIcon(void)
     SDL_FreeSurface(icon);
 }
 
-void SetupMain(void)
+void SetupOpenScreen(void)
 {
-    SelectGame(ContinueSetup);
-
     // ApplyVideoDriverSetting (display dialog) goes here, before the screen opens.
 
     if (!TS_ScreenOpen()) {
@@ -233,5 +231,13 @@ void SetupMain(void)
     TS_SetPaletteEntry(11, 76, 160, 223);
     SetWindowIcon();
     SetDesktopTitle();
+}
+
+void SetupMain(void)
+{
+    // When the game is known at once, ContinueSetup runs inside this call and the main menu is
+    // created before the screen opens.
+    SelectGame(ContinueSetup);
+    SetupOpenScreen();
     TS_RunDesktop();
 }

@@ -14,6 +14,11 @@ struct TS_Window;
 // with "Failed to initialize GUI\n" on standard error and status -1.
 void SetupMain(void);
 
+// The part of SetupMain between choosing the game and the main loop: applies the video driver
+// setting, opens the screen (or ends the program as SetupMain says), sets the four palette
+// changes, the window icon and the desktop title. Nothing is drawn yet.
+void SetupOpenScreen(void);
+
 // Runs once the game is known: title, configuration directory, bindings, defaults, both
 // configuration files read, the music pack folder, and the main menu.
 void ContinueSetup(void);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/setup/shell_fixture.h"
+#include "tests/support/screen_harness.h"
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
@@ -196,6 +197,32 @@ TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)
     EXPECT_FALSE(FileExists(dir.file("fenlow-vorn.cfg")));
 }
 
+TEST(MainMenuScreenTest, ShowsTitleLaunchRowAndActionsForPellox)
+{
+    shelltest::ResetShell();
+    fixtures::TempDir dir;
+    fixtures::ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    std::string program = dir.path() + "/fenlow-setup";
+    shelltest::SetArguments({program.c_str(), "-game", "pellox"});
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    TS_DrawDesktop();
+    EXPECT_EQ(screen.Row(0), " Fenlow Pellox Setup ver 7.0.0" + std::string(42, ' ') + "F1=Help ");
+    const char *window[] = {
+        "┌────────────────────────────────────┐", "│             Main Menu              │",
+        "├────────────────────────────────────┤", "│ Save parameters and launch PELLOX! │",
+        "├────────────────────────────────────┤", "│ ESC=Quit              ENTER=Select │",
+        "└────────────────────────────────────┘",
+    };
+    for (int row = 0; row < 7; ++row)
+        EXPECT_EQ(screen.Row(9 + row, 21, 38), window[row]) << "row " << 9 + row;
+    // The launch row is selected: grey bar across the window's inside.
+    EXPECT_EQ(screen.Bg(23, 12), 7);
+    EXPECT_EQ(screen.Bg(56, 12), 7);
+    shelltest::ResetShell();
+}
+
 // SetupMain runs the sequence itself: these start from a closed screen.
 class SetupMainTest : public ::testing::Test
 {
@@ -216,6 +243,30 @@ TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
             SetupMain();
         },
         ::testing::ExitedWithCode(255), "^Failed to initialize GUI\n$");
+}
+
+TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindow)
+{
+    std::string program = dir.path() + "/fenlow-setup";
+    shelltest::SetArguments({program.c_str(), "-game", "quolm"});
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    SetupOpenScreen();
+
+    SDL_Surface *surface = TS_ScreenSurface();
+    ASSERT_NE(surface, nullptr);
+    const SDL_Color *colours = surface->format->palette->colors;
+    struct {
+        int index, r, g, b;
+    } expected[] = {{1, 4, 20, 64},     {10, 249, 227, 0}, {3, 220, 153, 0},
+                    {11, 76, 160, 223}, {2, 0, 170, 0},    {15, 255, 255, 255}};
+    for (const auto &e : expected) {
+        EXPECT_EQ(colours[e.index].r, e.r) << "colour " << e.index;
+        EXPECT_EQ(colours[e.index].g, e.g) << "colour " << e.index;
+        EXPECT_EQ(colours[e.index].b, e.b) << "colour " << e.index;
+    }
+    EXPECT_STREQ(SDL_GetWindowTitle(TS_HostWindow()), "Fenlow Quolm Setup ver 7.0.0");
+    TS_ScreenClose();
 }
 
 std::string seen_title;
