@@ -297,12 +297,26 @@ FILE *PL_CreatePrivateFile(const char *path, const char *mode)
         errno = EINVAL;
         return nullptr;
     }
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK keeps a FIFO planted at the name from stalling the open; it is refused below.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         return nullptr;
     }
-    // A file that was already there keeps its old permissions through O_CREAT; narrow them.
-    fchmod(fd, 0600);
+    // A file that was already there must be an ordinary file of this user before it is emptied:
+    // anyone else's file could not be kept private. Its old permissions are narrowed.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        close(fd);
+        errno = EPERM;
+        return nullptr;
+    }
+    if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return nullptr;
+    }
     FILE *stream = fdopen(fd, mode);
     if (stream == nullptr) {
         int saved = errno;

@@ -205,6 +205,25 @@ TEST(PlatformFiles, PrivateFileIsUserOnlyTruncatedAndNeverFollowsALink)
     EXPECT_EQ(errno, EINVAL);
 }
 
+TEST(PlatformFiles, PrivateFileRefusesAnotherUsersFileAndNonFiles)
+{
+    fixtures::TempDir dir;
+    std::string fifo = dir.file("tallowin.rsp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(PL_CreatePrivateFile(fifo.c_str(), "w"), nullptr) << "and did not block";
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can give a file away";
+    }
+    std::string foreign = dir.file("tmp.cfg");
+    ASSERT_TRUE(fixtures::WriteFile(foreign, "someone else's"));
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    errno = 0;
+    EXPECT_EQ(PL_CreatePrivateFile(foreign.c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(fixtures::ReadFile(foreign), "someone else's") << "not emptied";
+}
+
 TEST(PlatformEnvironment, GetAndSetWithCaseInsensitiveFallback)
 {
     fixtures::ScopedEnv clear_lower("fenlow_probe_var", nullptr);
