@@ -1,0 +1,150 @@
+// The setup program's start-up and its cost while idle.
+//
+// BM_StartupToFirstFrame: from a processed command line to the first presented frame, in this
+// process with SDL's dummy video driver: game choice, bindings, both configuration files read
+// (a saved pair beside the program), the music pack folder, the main menu, the screen with its
+// palette, icon and title, and one desktop redraw with present.
+//
+// BM_IdleWakeupsAtMainMenu: the built program (build/fenlow-setup) at its main menu under a
+// private Xvfb, left alone for 5 s; counts the context switches of all its threads (voluntary and
+// involuntary, as the kernel counts them). Goal: none. BM_IdleWakeupsDummyDriver does the same
+// with SDL's dummy video driver, which has no event wait of its own.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/m_config.h"
+#include "config/m_controls.h"
+#include "core/m_argv.h"
+#include "gamedata/d_datafiles.h"
+#include "platform/platform.h"
+#include "setup/mainmenu.h"
+#include "setup/mode.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_sdl.h"
+
+namespace
+{
+
+void ResetAll()
+{
+    while (TS_TopWindow() != nullptr)
+        TS_CloseWindow(TS_TopWindow());
+    M_ResetConfigForTest();
+    M_ResetControlsForTest();
+    ResetGameSelectionForTest();
+    D_ResetSearchDirsForTest();
+}
+
+void BM_StartupToFirstFrame(benchmark::State &state)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fixtures::TempDir dir;
+    setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
+    std::string program = dir.file("fenlow-setup");
+    const char *args[] = {program.c_str(), "-game", "quolm"};
+    M_SetArguments(3, args);
+    M_RecordExeDirectory();
+    // A saved pair, as on every start after the first.
+    SelectGame(ContinueSetup);
+    M_WriteConfigFiles();
+    ResetAll();
+
+    for (auto _ : state) {
+        M_SetArguments(3, args);
+        M_RecordExeDirectory();
+        SelectGame(ContinueSetup);
+        SetupOpenScreen();
+        TS_DrawDesktop();
+        state.PauseTiming();
+        TS_ScreenClose();
+        ResetAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Context switches of every thread of process pid so far.
+long ContextSwitches(pid_t pid)
+{
+    long total = 0;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+std::string SetupProgramPath()
+{
+    char *self = PL_ExecutablePath();
+    std::string path = std::filesystem::path(self).parent_path().parent_path() / "fenlow-setup";
+    free(self);
+    return path;
+}
+
+void IdleWakeups(benchmark::State &state, bool x11)
+{
+    xsession::XServer x;
+    if (x11 && !x.Start()) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    fixtures::TempDir dir;
+    std::filesystem::copy_file(SetupProgramPath(), dir.file("fenlow-setup"));
+    std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", x11 ? "x11" : "dummy"},
+                                              {"XDG_DATA_HOME", dir.file("xdg")},
+                                              {"HOME", dir.path()}};
+    for (auto _ : state) {
+        xsession::Child program;
+        program.Start({dir.file("fenlow-setup"), "-game", "quolm"},
+                      x11 ? x.ClientEnvironment(env) : xsession::Environment(env), dir.path());
+        if (x11 && x.FindWindow("^Fenlow Quolm Setup", 10000).empty()) {
+            state.SkipWithError("the program's window never appeared");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // let the first frames settle
+        long before = ContextSwitches(program.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        long after = ContextSwitches(program.pid());
+        state.counters["wakeups_in_5s"] = static_cast<double>(after - before);
+        state.counters["wakeups_per_s"] = static_cast<double>(after - before) / 5.0;
+        program.Stop();
+    }
+    x.Stop();
+}
+
+void BM_IdleWakeupsAtMainMenu(benchmark::State &state)
+{
+    IdleWakeups(state, true);
+}
+BENCHMARK(BM_IdleWakeupsAtMainMenu)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_IdleWakeupsDummyDriver(benchmark::State &state)
+{
+    IdleWakeups(state, false);
+}
+BENCHMARK(BM_IdleWakeupsDummyDriver)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
