@@ -22,8 +22,13 @@ int M_ArgIndexWithValues(const char *name, int n);
 int M_ArgPresent(const char *name);
 
 // Expands "@file" arguments and "-response file" options in place (fatal errors on bad files).
+// A "@" file's first token is not expanded again, its later tokens are; "-response" becomes "-_"
+// and is honoured inside response files too. The list never exceeds 99 entries.
 void M_ExpandResponseFiles(void);
-// Replaces the argument at position by the tokens of the file at path.
+// Replaces the argument at position by the tokens of the file at path (white-space separated,
+// double quotes group up to the next quote on the same line, no escapes). A file that does not
+// open prints "\nNo such response file!" and ends the program with status 1; an unclosed quote, a
+// short read or too many arguments is a fatal error.
 void M_LoadResponseFile(int position, const char *path);
 
 // The file-name part of myargv[0]: a pointer into it, valid while myargv is unchanged.
@@ -31,5 +36,6 @@ const char *M_ExecutableBaseName(void);
 // Sets exe_directory from myargv[0].
 void M_RecordExeDirectory(void);
 
-// Test support: replaces myargv with copies of the given arguments (count entries).
+// Replaces myargv with copies of the given arguments (count entries), freeing the old list; used
+// by tests to set a command line (with "-nogui" for fatal paths).
 void M_SetArguments(int count, const char *const *arguments);
