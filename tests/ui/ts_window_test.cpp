@@ -1,0 +1,344 @@
+// Windows on the real (dummy-driver) screen: layout and the whole drawn screen for the standard
+// cases, message windows, alignment at the screen edge, a two-column dialog whose conditional row
+// comes and goes, hover, and how a window hands out keys and clicks.
+
+#include "ui/ts_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/screen_harness.h"
+#include "ui/ts_button.h"
+#include "ui/ts_checkbox.h"
+#include "ui/ts_conditional.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_label.h"
+#include "ui/ts_separator.h"
+#include "ui/ts_sdl.h"
+#include "ui/ts_utf8.h"
+
+namespace
+{
+
+// The screen as text, built from the empty desktop (blank top and bottom lines, the 177 pattern
+// between) with blocks of lines written over it.
+class Expected
+{
+  public:
+    Expected()
+    {
+        for (int y = 0; y < 25; ++y) {
+            rows_.push_back(std::u32string(80, y == 0 || y == 24 ? U' ' : U'\u2592'));
+        }
+    }
+    // Writes each line of block at (x, y + i); the lines must all have the same length.
+    Expected &At(int x, int y, std::initializer_list<const char *> block)
+    {
+        size_t width = Decode(*block.begin()).size();
+        for (const char *line : block) {
+            std::u32string text = Decode(line);
+            EXPECT_EQ(width, text.size()) << "expected block line \"" << line << "\"";
+            for (size_t i = 0; i < text.size() && x + i < 80; ++i) {
+                rows_[y][x + i] = text[i];
+            }
+            ++y;
+        }
+        return *this;
+    }
+    std::string Text() const
+    {
+        std::string out;
+        for (const std::u32string &row : rows_) {
+            for (char32_t c : row) {
+                char bytes[4];
+                out.append(bytes, TS_Utf8Put(bytes, static_cast<int>(c)));
+            }
+            out += '\n';
+        }
+        return out;
+    }
+
+  private:
+    static std::u32string Decode(const char *utf8)
+    {
+        std::u32string out;
+        while (int c = TS_Utf8Next(&utf8)) {
+            out += static_cast<char32_t>(c);
+        }
+        return out;
+    }
+    std::vector<std::u32string> rows_;
+};
+
+class WindowScreen : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(screen.ok()); }
+    void TearDown() override
+    {
+        while (TS_TopWindow() != nullptr) {
+            TS_CloseWindow(TS_TopWindow());
+        }
+    }
+    // Takes the queued input codes and offers each to the top window, as the main loop does.
+    void Dispatch()
+    {
+        for (int key : screen.Keys()) {
+            if (key > 0 && TS_TopWindow() != nullptr) {
+                TS_WindowInput(TS_TopWindow(), key);
+            }
+        }
+    }
+    // Saves the picture when FENLOW_SAVE_SCREENS names a folder, for a person to look at.
+    void MaybeSave(const char *name)
+    {
+        if (const char *dir = getenv("FENLOW_SAVE_SCREENS")) {
+            EXPECT_TRUE(screen.SaveImage(std::string(dir) + "/" + name + ".bmp"));
+        }
+    }
+    fixtures::ScreenHarness screen;
+};
+
+TEST_F(WindowScreen, UntitledLabelWindowIs27By6At27And9)
+{
+    TS_Window *window = TS_NewWindow(nullptr);
+    TS_TableAdd(window, TS_NewLabel("Twenty columns wide.\nSecond line"));
+    TS_DrawDesktop();
+    EXPECT_EQ(27, window->frame_x);
+    EXPECT_EQ(9, window->frame_y);
+    EXPECT_EQ(27, window->frame_w);
+    EXPECT_EQ(6, window->frame_h);
+    Expected expected;
+    expected.At(27, 9,
+                {
+                    "┌─────────────────────────┐",
+                    "│ Twenty columns wide.    │",
+                    "│ Second line             │",
+                    "├─────────────────────────┤",
+                    "│ ESC=Close  ENTER=Select │",
+                    "└─────────────────────────┘",
+                });
+    EXPECT_EQ(expected.Text(), screen.Text());
+    // The top window is blue; the shadow darkens the row below and the two columns right.
+    EXPECT_EQ(1, screen.Bg(30, 10));
+    EXPECT_EQ(0x08, screen.Attr(29, 15));
+    EXPECT_EQ(0x08, screen.Attr(55, 10));
+    EXPECT_EQ(0x17, screen.Attr(28, 15));
+}
+
+TEST_F(WindowScreen, MessageWindowShowsOnlyCloseCentred)
+{
+    TS_ShowMessage("Note", "Saved %i files.", 3);
+    TS_DrawDesktop();
+    Expected expected;
+    expected.At(31, 9,
+                {
+                    "┌────────────────┐",
+                    "│      Note      │",
+                    "├────────────────┤",
+                    "│ Saved 3 files. │",
+                    "├────────────────┤",
+                    "│   ESC=Close    │",
+                    "└────────────────┘",
+                });
+    EXPECT_EQ(expected.Text(), screen.Text());
+    MaybeSave("message");
+
+    // Escape closes it.
+    screen.Key(SDL_SCANCODE_ESCAPE);
+    Dispatch();
+    EXPECT_EQ(nullptr, TS_TopWindow());
+}
+
+TEST_F(WindowScreen, MessageTextIsCutAt255Bytes)
+{
+    std::string long_text(300, 'x');
+    TS_Window *window = TS_ShowMessage(nullptr, "%s", long_text.c_str());
+    ASSERT_EQ(3, window->count); // strut, blank separator, the label
+    TS_Label *label = static_cast<TS_Label *>(window->cells[2]);
+    EXPECT_EQ(std::string(255, 'x'), label->lines[0]);
+    EXPECT_EQ(nullptr, window->actions[0]);
+    EXPECT_EQ(nullptr, window->actions[2]);
+    ASSERT_NE(nullptr, window->actions[1]);
+}
+
+TEST_F(WindowScreen, RightAlignedWindowEndsOnColumn79)
+{
+    TS_Window *window = TS_NewWindow(nullptr);
+    TS_TableAdd(window, TS_NewLabel("Right edge"));
+    TS_WindowSetPosition(window, TS_ALIGN_RIGHT, TS_ALIGN_TOP, 79, 1);
+    TS_DrawDesktop();
+    Expected expected;
+    expected.At(53, 1,
+                {
+                    "┌─────────────────────────┐",
+                    "│ Right edge              │",
+                    "├─────────────────────────┤",
+                    "│ ESC=Close  ENTER=Select │",
+                    "└─────────────────────────┘",
+                });
+    EXPECT_EQ(expected.Text(), screen.Text());
+}
+
+TEST_F(WindowScreen, TwoColumnDialogGrowsAndShrinksWithItsConditionalRow)
+{
+    int fast = 1;
+    TS_Window *window = TS_NewWindow("Options");
+    TS_TableSetColumnCount(window, 2);
+    TS_TableAddMany(window, TS_NewLabel("Name:"), TS_NewButton("Edit"), TS_NewSeparator("Extra"),
+                    TS_NewLabel("Mode:"), TS_NewCheckBox("Fast", &fast),
+                    TS_NewConditional(&fast, 1, TS_NewLabel("Fast mode is on")), TS_CELL_ROW_END,
+                    TS_NewButton("Apply the changes to all"));
+    TS_DrawDesktop();
+    Expected shown;
+    shown.At(26, 7,
+             {
+                 "┌──────────────────────────┐",
+                 "│         Options          │",
+                 "├──────────────────────────┤",
+                 "│ Name:          Edit      │",
+                 "├─ Extra ──────────────────┤",
+                 "│ Mode:          (•) Fast  │",
+                 "│ Fast mode is on          │",
+                 "│ Apply the changes to all │",
+                 "├──────────────────────────┤",
+                 "│ ESC=Close   ENTER=Select │",
+                 "└──────────────────────────┘",
+             });
+    EXPECT_EQ(shown.Text(), screen.Text());
+    MaybeSave("options");
+
+    // Down from "Edit" reaches the check box; Space clears it and the conditional row goes.
+    screen.Key(SDL_SCANCODE_DOWN);
+    screen.Key(SDL_SCANCODE_SPACE);
+    Dispatch();
+    EXPECT_EQ(0, fast);
+    TS_DrawDesktop();
+    Expected hidden;
+    hidden.At(26, 7,
+              {
+                  "┌──────────────────────────┐",
+                  "│         Options          │",
+                  "├──────────────────────────┤",
+                  "│ Name:          Edit      │",
+                  "├─ Extra ──────────────────┤",
+                  "│ Mode:          ( ) Fast  │",
+                  "│ Apply the changes to all │",
+                  "├──────────────────────────┤",
+                  "│ ESC=Close   ENTER=Select │",
+                  "└──────────────────────────┘",
+              });
+    EXPECT_EQ(hidden.Text(), screen.Text());
+
+    // And it comes back at the next redraw once the variable holds its value again.
+    fast = 1;
+    TS_DrawDesktop();
+    EXPECT_EQ(shown.Text(), screen.Text());
+}
+
+TEST_F(WindowScreen, OnlyTheTopWindowsWidgetsAreHovered)
+{
+    TS_Window *below = TS_NewWindow(nullptr);
+    TS_Button *under = TS_NewButton("Under the mouse");
+    TS_TableAdd(below, under);
+    TS_DrawDesktop();
+    screen.MoveMouseToCell(under->x + 1, under->y);
+    screen.Keys();
+    EXPECT_EQ(1, TS_MouseOverWidget(under));
+
+    TS_Window *above = TS_NewWindow(nullptr);
+    TS_WindowSetPosition(above, TS_ALIGN_LEFT, TS_ALIGN_TOP, 0, 1);
+    TS_DrawDesktop();
+    EXPECT_EQ(0, TS_MouseOverWidget(under));
+    EXPECT_EQ(0, screen.Bg(under->x + 1, under->y)); // black: neither hovered nor on top
+    TS_CloseWindow(above);
+}
+
+int listener_keys;
+int TakeX(TS_Window *, int key, void *)
+{
+    ++listener_keys;
+    return key == 'x';
+}
+
+int focus_flips;
+void CountFocus(TS_Widget *widget, int focused)
+{
+    ++focus_flips;
+}
+void CountedMeasure(TS_Widget *widget)
+{
+    widget->w = 6;
+    widget->h = 1;
+}
+void DrawNothing(TS_Widget *) {}
+int IgnoreKey(TS_Widget *, int)
+{
+    return 0;
+}
+void NothingOwned(TS_Widget *) {}
+// Takes the focus but uses no key: Enter reaches the window's Select action, which does nothing.
+const TS_WidgetOps focus_counter_ops = {TS_FocusAlways, CountedMeasure, DrawNothing, IgnoreKey,
+                                        NothingOwned,   nullptr,        nullptr,     CountFocus};
+
+std::vector<std::string> pressed;
+void RecordPressed(TS_Widget *, void *name)
+{
+    pressed.push_back(static_cast<const char *>(name));
+}
+
+TEST_F(WindowScreen, KeysGoToTheListenerThenTheTableThenTheActions)
+{
+    pressed.clear();
+    listener_keys = 0;
+    TS_Window *window = TS_NewWindow(nullptr);
+    TS_Widget *field = TS_AllocWidget<TS_Widget>();
+    TS_WidgetInit(field, &focus_counter_ops);
+    TS_TableAdd(window, field);
+    TS_WindowAction *test = TS_NewAction('t', "Test");
+    TS_Connect(test, "pressed", RecordPressed, const_cast<char *>("test"));
+    TS_WindowSetAction(window, 1, test);
+    TS_WindowOnKey(window, TakeX, nullptr);
+    TS_DrawDesktop();
+
+    EXPECT_EQ(1, TS_WindowInput(window, 'x'));
+    EXPECT_EQ(1, TS_WindowInput(window, 't'));
+    EXPECT_EQ(1, TS_WindowInput(window, 'T'));          // letter case does not matter
+    EXPECT_EQ(1, TS_WindowInput(window, TS_KEY_ENTER)); // Select: the field ignores it
+    EXPECT_EQ(0, TS_WindowInput(window, 'q'));
+    EXPECT_EQ(5, listener_keys);
+    EXPECT_EQ((std::vector<std::string>{"test", "test"}), pressed);
+    EXPECT_EQ(window, TS_TopWindow());
+}
+
+TEST_F(WindowScreen, ClickingAnActionRefocusesTheSelectionAndPressesIt)
+{
+    pressed.clear();
+    TS_Window *window = TS_NewWindow(nullptr);
+    TS_Widget *field = TS_AllocWidget<TS_Widget>();
+    TS_WidgetInit(field, &focus_counter_ops);
+    TS_TableAdd(window, field);
+    TS_WindowAction *test = TS_NewAction('t', "Test");
+    TS_Connect(test, "pressed", RecordPressed, const_cast<char *>("test"));
+    TS_WindowSetAction(window, 1, test);
+    TS_DrawDesktop();
+    ASSERT_EQ(1, field->focused);
+    focus_flips = 0;
+
+    screen.MoveMouseToCell(0, 12); // outside every window: nothing
+    screen.Click(SDL_BUTTON_LEFT);
+    Dispatch();
+    EXPECT_EQ(0, focus_flips);
+
+    screen.MoveMouseToCell(test->x + 2, test->y);
+    screen.Click(SDL_BUTTON_LEFT);
+    Dispatch();
+    EXPECT_EQ((std::vector<std::string>{"test"}), pressed);
+    EXPECT_EQ(2, focus_flips); // lost and regained, so an edit in progress is committed
+    EXPECT_EQ(1, field->focused);
+}
+
+} // namespace
