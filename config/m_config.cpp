@@ -615,9 +615,11 @@ static void ApplyEntry(ConfigFile *file, const std::string &name, std::string va
     ParseValue(variable, value.c_str());
 }
 
-// Entries are a name (a run of non-blank bytes), blanks including line ends, and a value running
-// to the end of its line; so a line holding only a name takes the next line as its value. A name
-// left without a value at the end of the file is ignored.
+// Entries are a name (a run of up to 79 non-blank bytes), blanks including line ends, and a
+// value running to the end of its line; so a line holding only a name takes the next line as
+// its value, and the rest of an overlong name begins the value. A name left without a value at
+// the end of the file is ignored. The part of an overlong value beyond its 99 bytes is dropped
+// with the rest of its line rather than read as a further entry, so it never reaches a row.
 static void ParseEntries(ConfigFile *file, const std::string &data)
 {
     size_t i = 0;
@@ -627,7 +629,7 @@ static void ParseEntries(ConfigFile *file, const std::string &data)
             ++i;
         }
         size_t start = i;
-        while (i < n && !IsBlank(data[i])) {
+        while (i < n && !IsBlank(data[i]) && i - start < MAX_NAME_LENGTH) {
             ++i;
         }
         if (i == start) {
@@ -644,11 +646,7 @@ static void ParseEntries(ConfigFile *file, const std::string &data)
         while (i < n && data[i] != '\n') {
             ++i;
         }
-        // Overlong names match no row; the part of an overlong value beyond its field is dropped
-        // with the rest of its line rather than read as a further entry.
-        if (name.size() <= MAX_NAME_LENGTH) {
-            ApplyEntry(file, name, data.substr(start, std::min(i - start, MAX_VALUE_LENGTH)));
-        }
+        ApplyEntry(file, name, data.substr(start, std::min(i - start, MAX_VALUE_LENGTH)));
     }
 }
 

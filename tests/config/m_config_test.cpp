@@ -495,6 +495,10 @@ TEST_F(ConfigTest, Load_OverlongFieldsNeverSpillIntoAnotherRow)
     EXPECT_EQ(std::string(savedir), long_value);
     EXPECT_EQ(up, 173);
     EXPECT_EQ(sensitivity, 6);
+
+    // A name longer than its field ends there; the rest of it is the value, on the same line.
+    Load(long_name + "\nkey_up 80\n");
+    EXPECT_EQ(up, 175);
 }
 
 TEST_F(ConfigTest, Load_NulBytesEndAValueAndSpoilAName)
