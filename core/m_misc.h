@@ -20,7 +20,7 @@ void M_CreateDirectory(const char *path);             // failures (it exists, ..
 // The variable's value, read once per name (ignoring letter case) and cached for the run; NULL
 // when unset. Owned by the cache.
 const char *M_GetEnvironment(const char *name);
-int M_FileReadable(const char *path);    // 1 when it opens for reading or is a directory
+int M_FileReadable(const char *path);      // 1 when it opens for reading or is a directory
 char *M_FindFileAnyCase(const char *path); // new string: the spelling found, or NULL
 long M_StreamLength(FILE *stream);         // length in bytes; the position is kept
 // Creates or truncates path and writes length bytes: 1 when all were written, else 0.
