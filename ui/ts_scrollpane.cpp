@@ -112,8 +112,10 @@ static int ScrollPaneCanFocus(TS_Widget *widget)
 // Scrolls so that the child table's focused widget lies inside the viewport (as far as it can).
 static void KeepFocusVisible(TS_ScrollPane *pane)
 {
+    // A table with nothing focusable still has a selected cell (a strut of its top row); that
+    // is no focused widget to follow.
     TS_Widget *leaf = TS_TableFocusedLeaf(static_cast<TS_Table *>(pane->child));
-    if (leaf == nullptr) {
+    if (leaf == nullptr || !TS_WidgetCanFocus(leaf)) {
         return;
     }
     // Positions as they are now: several keys may arrive between two redraws.
