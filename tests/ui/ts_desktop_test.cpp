@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
+#include "tests/ui/expected_screen.h"
 #include "ui/ts_button.h"
 #include "ui/ts_label.h"
 #include "ui/ts_sdl.h"
@@ -52,8 +54,8 @@ int idle_passes;
 
 void RunStep(void *)
 {
-    // A key pushed after the loop's wait may only be taken a pass later: wait for it.
-    if (SDL_HasEvent(SDL_KEYDOWN) && ++idle_passes < 100) {
+    // Input pushed after the loop's wait may only be taken a pass later: wait for it.
+    if (SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL) && ++idle_passes < 100) {
         return;
     }
     if (next_step < steps.size()) {
@@ -101,8 +103,7 @@ class Desktop : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(1, TS_ScreenOpen());
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ASSERT_TRUE(screen.ok());
         events.clear();
     }
     void TearDown() override
@@ -111,8 +112,9 @@ class Desktop : public ::testing::Test
             TS_CloseWindow(TS_TopWindow());
         }
         TS_SetIdleHandler(nullptr, nullptr, 0);
-        TS_ScreenClose();
+        TS_DesktopTitle(nullptr);
     }
+    fixtures::ScreenHarness screen;
 };
 
 TEST_F(Desktop, EscapeClosesAFreshWindowAndTheLoopReturns)
@@ -265,6 +267,42 @@ TEST_F(Desktop, OpeningMoreThanTheLimitKeepsTheExtraWindowOffTheStack)
     EXPECT_EQ(1, windows.back()->focused);
 }
 
+TEST_F(Desktop, TitleLineShowsTheHelpHintOnlyForAWindowWithAHelpPage)
+{
+    TS_DesktopTitle("Fenlow Vorn Setup");
+    TS_Window *window = TS_NewWindow("Help");
+    TS_DrawDesktop();
+    // The window's table holds only the blank separator row, on the frame line below the title.
+    ExpectedScreen expected;
+    expected.At(0, 0, {" Fenlow Vorn Setup"})
+        .At(27, 9,
+            {
+                "┌─────────────────────────┐",
+                "│          Help           │",
+                "├─────────────────────────┤",
+                "├─────────────────────────┤",
+                "│ ESC=Close  ENTER=Select │",
+                "└─────────────────────────┘",
+            });
+    EXPECT_EQ(expected.Text(), screen.Text());
+
+    TS_WindowSetHelp(window, "/setup");
+    TS_DrawDesktop();
+    expected.At(71, 0, {" F1=Help "});
+    EXPECT_EQ(expected.Text(), screen.Text());
+    // Not hovered: black on grey, the key name in white.
+    EXPECT_EQ(std::string(71, '0') + "0FF000000", screen.Colours().substr(0, 80));
+    EXPECT_EQ(std::string(80, '7'), screen.Colours(true).substr(0, 80));
+
+    // Hovered: grey on black, the same text.
+    screen.MoveMouseToCell(75, 0);
+    screen.Keys();
+    TS_DrawDesktop();
+    EXPECT_EQ(expected.Text(), screen.Text());
+    EXPECT_EQ(std::string(71, '0') + "7FF777777", screen.Colours().substr(0, 80));
+    EXPECT_EQ(std::string(71, '7') + std::string(9, '0'), screen.Colours(true).substr(0, 80));
+}
+
 // The help key runs the desktop's opener, which a fake on PATH stands in for here.
 class HelpKey : public Desktop
 {
@@ -296,6 +334,28 @@ TEST_F(HelpKey, F1OpensTheTopWindowsPageOnTheDocumentationSite)
     });
     EXPECT_FALSE(ran_out);
     EXPECT_EQ("https://www.fenlow-engine.net/setup-mouse", fixtures::ReadFile(dir.file("opened")));
+}
+
+TEST_F(HelpKey, ClickOnTheHintActsAsF1)
+{
+    TS_Window *window = TS_NewWindow("Display");
+    TS_WindowSetHelp(window, "/setup-display");
+    RunLoop({
+        [&] {
+            screen.MoveMouseToCell(40, 23); // outside the window: nothing happens
+            screen.Click(SDL_BUTTON_LEFT);
+        },
+        [&] {
+            EXPECT_FALSE(fixtures::FileExists(dir.file("opened")));
+            screen.MoveMouseToCell(72, 0);
+            screen.Click(SDL_BUTTON_LEFT);
+        },
+        [] {},
+        [] { PushEscape(); },
+    });
+    EXPECT_FALSE(ran_out);
+    EXPECT_EQ("https://www.fenlow-engine.net/setup-display",
+              fixtures::ReadFile(dir.file("opened")));
 }
 
 TEST_F(HelpKey, F1DoesNothingWithoutAHelpPage)

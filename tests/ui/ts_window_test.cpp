@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/screen_harness.h"
+#include "tests/ui/expected_screen.h"
 #include "ui/ts_button.h"
 #include "ui/ts_checkbox.h"
 #include "ui/ts_conditional.h"
@@ -22,56 +23,6 @@
 
 namespace
 {
-
-// The screen as text, built from the empty desktop (blank top and bottom lines, the 177 pattern
-// between) with blocks of lines written over it.
-class Expected
-{
-  public:
-    Expected()
-    {
-        for (int y = 0; y < 25; ++y) {
-            rows_.push_back(std::u32string(80, y == 0 || y == 24 ? U' ' : U'\u2592'));
-        }
-    }
-    // Writes each line of block at (x, y + i); the lines must all have the same length.
-    Expected &At(int x, int y, std::initializer_list<const char *> block)
-    {
-        size_t width = Decode(*block.begin()).size();
-        for (const char *line : block) {
-            std::u32string text = Decode(line);
-            EXPECT_EQ(width, text.size()) << "expected block line \"" << line << "\"";
-            for (size_t i = 0; i < text.size() && x + i < 80; ++i) {
-                rows_[y][x + i] = text[i];
-            }
-            ++y;
-        }
-        return *this;
-    }
-    std::string Text() const
-    {
-        std::string out;
-        for (const std::u32string &row : rows_) {
-            for (char32_t c : row) {
-                char bytes[4];
-                out.append(bytes, TS_Utf8Put(bytes, static_cast<int>(c)));
-            }
-            out += '\n';
-        }
-        return out;
-    }
-
-  private:
-    static std::u32string Decode(const char *utf8)
-    {
-        std::u32string out;
-        while (int c = TS_Utf8Next(&utf8)) {
-            out += static_cast<char32_t>(c);
-        }
-        return out;
-    }
-    std::vector<std::u32string> rows_;
-};
 
 class WindowScreen : public ::testing::Test
 {
@@ -111,7 +62,7 @@ TEST_F(WindowScreen, UntitledLabelWindowIs27By6At27And9)
     EXPECT_EQ(9, window->frame_y);
     EXPECT_EQ(27, window->frame_w);
     EXPECT_EQ(6, window->frame_h);
-    Expected expected;
+    ExpectedScreen expected;
     expected.At(27, 9,
                 {
                     "┌─────────────────────────┐",
@@ -133,7 +84,7 @@ TEST_F(WindowScreen, MessageWindowShowsOnlyCloseCentred)
 {
     TS_ShowMessage("Note", "Saved %i files.", 3);
     TS_DrawDesktop();
-    Expected expected;
+    ExpectedScreen expected;
     expected.At(31, 9,
                 {
                     "┌────────────────┐",
@@ -171,7 +122,7 @@ TEST_F(WindowScreen, RightAlignedWindowEndsOnColumn79)
     TS_TableAdd(window, TS_NewLabel("Right edge"));
     TS_WindowSetPosition(window, TS_ALIGN_RIGHT, TS_ALIGN_TOP, 79, 1);
     TS_DrawDesktop();
-    Expected expected;
+    ExpectedScreen expected;
     expected.At(53, 1,
                 {
                     "┌─────────────────────────┐",
@@ -193,7 +144,7 @@ TEST_F(WindowScreen, TwoColumnDialogGrowsAndShrinksWithItsConditionalRow)
                     TS_NewConditional(&fast, 1, TS_NewLabel("Fast mode is on")), TS_CELL_ROW_END,
                     TS_NewButton("Apply the changes to all"));
     TS_DrawDesktop();
-    Expected shown;
+    ExpectedScreen shown;
     shown.At(26, 7,
              {
                  "┌──────────────────────────┐",
@@ -217,7 +168,7 @@ TEST_F(WindowScreen, TwoColumnDialogGrowsAndShrinksWithItsConditionalRow)
     Dispatch();
     EXPECT_EQ(0, fast);
     TS_DrawDesktop();
-    Expected hidden;
+    ExpectedScreen hidden;
     hidden.At(26, 7,
               {
                   "┌──────────────────────────┐",
