@@ -105,4 +105,33 @@ TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
     EXPECT_FALSE(FileExists(rsp));
 }
 
+TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
+{
+    const char *build = FENLOW_BUILD_DIR;
+    fixtures::TempDir prefix;
+    std::string log;
+    ASSERT_EQ(xsession::Run({"cmake", "--install", build, "--prefix", prefix.path()},
+                            xsession::Environment({}), &log, 60000),
+              0)
+        << log;
+    std::string bin = prefix.file("bin");
+    ASSERT_TRUE(FileExists(bin + "/fenlow-setup"));
+
+    // With no screen to open, each name gets as far as reading its own game's files.
+    const char *games[][2] = {{"vorn", "default.cfg"},
+                              {"brevane", "brevane.cfg"},
+                              {"quolm", "quolm.cfg"},
+                              {"pellox", "pellox.cfg"}};
+    for (const auto &game : games) {
+        std::string name = bin + "/fenlow-" + game[0] + "-setup";
+        std::string out;
+        int status = xsession::Run({name},
+                                   xsession::Environment({{"SDL_VIDEODRIVER", "no-such-driver"},
+                                                          {"XDG_DATA_HOME", prefix.file("xdg")}}),
+                                   &out, 10000);
+        EXPECT_EQ(status, 255) << name; // "Failed to initialize GUI"
+        EXPECT_THAT(out, HasSubstr("saving config in " + bin + "/" + game[1] + "\n")) << name;
+    }
+}
+
 } // namespace
