@@ -105,6 +105,29 @@ TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
     EXPECT_FALSE(FileExists(rsp));
 }
 
+// The start-up sequence of the program itself, up to the screen (which cannot open here).
+TEST(ProgramStartTest, AnswersVersionFirstAndReadsResponseFilesBeforeChoosingTheGame)
+{
+    fixtures::TempDir dir;
+    std::filesystem::copy_file(FENLOW_SETUP_PATH, dir.file("fenlow-setup"));
+    auto env = xsession::Environment(
+        {{"SDL_VIDEODRIVER", "no-such-driver"}, {"XDG_DATA_HOME", dir.file("xdg")}});
+    std::string out;
+    EXPECT_EQ(
+        xsession::Run({dir.file("fenlow-setup"), "-VERSION", "-game", "nope"}, env, &out, 10000),
+        0);
+    EXPECT_EQ(out, "Fenlow Vorn 7.0.0\n");
+
+    // From a response file "-version" is not honoured, and its "-game" chooses the game.
+    ASSERT_TRUE(fixtures::WriteFile(dir.file("args.rsp"), "-version\n-game pellox\n"));
+    EXPECT_EQ(
+        xsession::Run({dir.file("fenlow-setup"), "@" + dir.file("args.rsp")}, env, &out, 10000),
+        255);
+    EXPECT_THAT(out, HasSubstr("Found response file " + dir.file("args.rsp") + "!\n"));
+    EXPECT_THAT(out, HasSubstr("saving config in " + dir.path() + "/pellox.cfg\n"));
+    EXPECT_THAT(out, Not(HasSubstr("Fenlow Vorn 7.0.0")));
+}
+
 TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
 {
     const char *build = FENLOW_BUILD_DIR;
