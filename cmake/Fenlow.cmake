@@ -32,9 +32,9 @@ function(fenlow_add_tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe test_${folder}_${base})
     add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} fenlow_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} fenlow_testsupport fenlow_testmain GTest::gtest GTest::gmock)
+    # tests/support/test_main.cpp sets the headless drivers and the tree's folders for every test.
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FENLOW_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENLOW_BINARY_DIR=${PROJECT_BINARY_DIR}"
       DISCOVERY_TIMEOUT 30)
   endforeach()
 endfunction()
