@@ -38,11 +38,11 @@ class EndToEndTest : public ::testing::Test
 
     // Starts the copy in its folder with "-game quolm", waits for its window and presses keys;
     // returns the program's exit status (-1 when it did not end in time).
-    int RunWithKeys(const std::vector<std::string> &keys, const std::string &extra_arg = "")
+    int RunWithKeys(const std::vector<std::string> &keys,
+                    const std::vector<std::string> &extra_args = {})
     {
         std::vector<std::string> argv = {folder.file("fenlow-setup"), "-game", "quolm"};
-        if (!extra_arg.empty())
-            argv.push_back(extra_arg);
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         xsession::Child program;
         EXPECT_TRUE(program.Start(argv,
                                   x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
@@ -94,14 +94,15 @@ TEST_F(EndToEndTest, SecondStart_ReadsTheSavedFilesBack)
 
 TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
 {
-    ASSERT_EQ(RunWithKeys({"Return"}, "-nomonsters"), 0);
+    ASSERT_EQ(RunWithKeys({"Return"}, {"-nomonsters", "-file", "My Games/a.wad"}), 0);
 
     EXPECT_TRUE(FileExists(folder.file("quolm.cfg")));
     EXPECT_TRUE(FileExists(folder.file("fenlow-quolm.cfg")));
     std::string rsp = folder.file("tmp") + "/tallowin.rsp";
     EXPECT_EQ(ReadFile(record()), "run\narg " + folder.file("fenlow-quolm") + "\narg @" + rsp +
                                       "\nrsp " + rsp +
-                                      "\nline -game\nline quolm\nline -nomonsters\n");
+                                      "\nline -game\nline quolm\nline -nomonsters\nline -file\n"
+                                      "line \"My Games/a.wad\"\n");
     EXPECT_FALSE(FileExists(rsp));
 }
 
