@@ -169,6 +169,9 @@ static void InputBoxDraw(TS_Widget *widget)
     if (!box->editing) {
         LoadBuffer(box);
     }
+    if (w <= 0) {
+        return;
+    }
 
     int length = TS_Utf8Length(box->buffer);
     int position;
