@@ -1,6 +1,10 @@
 // ts_table: the grid container. Sizes are recomputed from the widgets on every measure, layout
 // and page call (two passes: single cells first, then spanning widgets add what they lack to
 // their first column and row); nothing is cached between calls.
+//
+// Sections: cell helpers, spans and sizes, selection (NearestFocusable, Select); Ops (the eight
+// slots: can_focus, measure, layout, draw, key, mouse, focus_changed, destroy); Building (init,
+// adding with separators, clear, column count and widths, paging, focus search).
 
 #include "ui/ts_table.h"
 
