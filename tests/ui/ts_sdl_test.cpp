@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -657,4 +658,88 @@ TEST(ScreenHarness, SavesRenderedSurfaceAsImage)
     std::string bytes = fixtures::ReadFile(dir.file("screen.bmp"));
     ASSERT_GT(bytes.size(), 640u * 400u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
+}
+
+namespace
+{
+
+// A screen with the parts a person checks by eye: a patterned desktop, a framed window with title
+// bar, separator and shadow, text in several colours, a blinking cell and both scroll bars.
+void DrawTestScreen(void)
+{
+    TS_ClipReset();
+    TS_SetFg(TS_COLOUR_GREY);
+    TS_SetBg(TS_COLOUR_BLUE, 0);
+    for (int y = 1; y < 25; ++y) {
+        TS_MoveTo(0, y);
+        for (int x = 0; x < 80; ++x)
+            TS_DrawGlyphs("\xb1");
+    }
+    TS_MoveTo(0, 0);
+    TS_SetFg(TS_COLOUR_BLACK);
+    TS_SetBg(TS_COLOUR_GREY, 0);
+    TS_PutLine(" Fenlow Vorn Setup                                                              ");
+
+    TS_SetBg(TS_COLOUR_BLUE, 0);
+    TS_DrawFrame("Display configuration", 8, 3, 44, 14);
+    for (int y = 6; y < 16; ++y) { // below the title bar and its separator
+        TS_MoveTo(9, y);
+        TS_SetFg(TS_COLOUR_GREY);
+        TS_DrawText("                                          ");
+    }
+    TS_SetFg(TS_COLOUR_WHITE);
+    TS_MoveTo(10, 7);
+    TS_DrawText("Window size: 640x480  \xc3\xa9\xc3\xa0\xc3\xbc\xc3\xb1 \xc2\xbf? \xe2\x82\xac");
+    TS_SetFg(TS_COLOUR_BRIGHT_GREEN);
+    TS_MoveTo(10, 8);
+    TS_DrawText("(\xe2\x80\xa2) Fullscreen   ( ) Windowed");
+    TS_DrawHorizLine(8, 10, 44);
+    TS_MoveTo(10, 11);
+    TS_SetFg(TS_COLOUR_YELLOW);
+    TS_SetBg(TS_COLOUR_RED, 1);
+    TS_DrawText(" BLINK ");
+    TS_SetBg(TS_COLOUR_BLUE, 0);
+    TS_SetFg(TS_COLOUR_BRIGHT_CYAN);
+    TS_MoveTo(10, 12);
+    TS_DrawGlyphs("\x01\x02\x03\x04\x05\x06\x07\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19"
+                  "\x1a\x1b\x1c\x1d\x1e\x1f\x7f\xb0\xb1\xb2\xdb\xdc\xdd\xde\xdf\xc9\xcd\xcb\xbb");
+    TS_DrawVScrollBar(50, 6, 8, 3, 10);
+    TS_DrawHScrollBar(10, 14, 38, 7, 10);
+
+    TS_SetBg(TS_COLOUR_CYAN, 0);
+    TS_DrawFrame(nullptr, 56, 14, 20, 7);
+    TS_SetFg(TS_COLOUR_BLACK);
+    TS_MoveTo(58, 16);
+    TS_DrawText("No title, shadow");
+}
+
+} // namespace
+
+TEST(Present, TestScreenRendersInEveryFontAndIsSavedForAPerson)
+{
+    // FENLOW_IMAGE_DIR keeps the pictures; otherwise they go to a folder removed afterwards.
+    fixtures::TempDir temp;
+    const char *keep = getenv("FENLOW_IMAGE_DIR");
+    std::string dir = keep ? keep : temp.path();
+    TS_SetClockForTest(FixedClock);
+    for (const char *font : {"small", "normal", "large"}) {
+        ScreenHarness screen(font);
+        ASSERT_TRUE(screen.ok());
+        DrawTestScreen();
+        EXPECT_EQ(screen.Row(3, 8, 3), "┌──");
+        EXPECT_EQ(screen.Row(10, 8, 3), "├──");
+        EXPECT_EQ(screen.Attr(11, 17), 8); // shadow row below the window
+
+        fixed_ticks = 250; // blinking cells visible
+        std::string path = dir + "/test_screen_" + font + ".bmp";
+        ASSERT_TRUE(screen.SaveImage(path)) << SDL_GetError();
+        EXPECT_EQ(CellPixels(11, 11), ExpectedPixels('B', 14, 4));
+        // The shadowed cell keeps its character, drawn dark grey on black.
+        EXPECT_EQ(CellPixels(11, 17), ExpectedPixels(177, 8, 0));
+        fixed_ticks = 0; // hidden
+        TS_PresentAll();
+        EXPECT_EQ(CellPixels(11, 11), std::vector<int>(CellPixels(11, 11).size(), 4));
+        EXPECT_EQ(fixtures::ReadFile(path).substr(0, 2), "BM");
+    }
+    TS_SetClockForTest(nullptr);
 }

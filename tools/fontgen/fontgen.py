@@ -140,8 +140,9 @@ def scale2x(g):
 
 def squeeze(g):
     """8 columns to 4: console glyphs use columns 0-6 with column 7 as spacing, so columns
-    0-1, 2-3 and 4-6 become three ink columns (any set pixel wins) and column 3 stays blank
-    except for shapes that reach the right edge (lines and blocks), which keep touching it."""
+    0-1, 2-3 and 4-6 become three ink columns (any set pixel wins) and column 7 becomes the
+    fourth, so that shapes reaching the right edge keep touching the next cell. Most glyphs are
+    then replaced by hand (small_fixes.txt); this is the starting point for the rest."""
     out = Glyph(4, g.h)
     for y in range(g.h):
         r = g.rows[y]
@@ -190,6 +191,69 @@ def drawn_glyphs(w, h):
     }
 
 
+# Box-drawing characters by their arms: up, down, left, right; 1 single line, 2 double.
+BOX_ARMS = {
+    0x2500: (0, 0, 1, 1), 0x2502: (1, 1, 0, 0), 0x250C: (0, 1, 0, 1), 0x2510: (0, 1, 1, 0),
+    0x2514: (1, 0, 0, 1), 0x2518: (1, 0, 1, 0), 0x251C: (1, 1, 0, 1), 0x2524: (1, 1, 1, 0),
+    0x252C: (0, 1, 1, 1), 0x2534: (1, 0, 1, 1), 0x253C: (1, 1, 1, 1), 0x2550: (0, 0, 2, 2),
+    0x2551: (2, 2, 0, 0), 0x2552: (0, 1, 0, 2), 0x2553: (0, 2, 0, 1), 0x2554: (0, 2, 0, 2),
+    0x2555: (0, 1, 2, 0), 0x2556: (0, 2, 1, 0), 0x2557: (0, 2, 2, 0), 0x2558: (1, 0, 0, 2),
+    0x2559: (2, 0, 0, 1), 0x255A: (2, 0, 0, 2), 0x255B: (1, 0, 2, 0), 0x255C: (2, 0, 1, 0),
+    0x255D: (2, 0, 2, 0), 0x255E: (1, 1, 0, 2), 0x255F: (2, 2, 0, 1), 0x2560: (2, 2, 0, 2),
+    0x2561: (1, 1, 2, 0), 0x2562: (2, 2, 1, 0), 0x2563: (2, 2, 2, 0), 0x2564: (0, 1, 2, 2),
+    0x2565: (0, 2, 1, 1), 0x2566: (0, 2, 2, 2), 0x2567: (1, 0, 2, 2), 0x2568: (2, 0, 1, 1),
+    0x2569: (2, 0, 2, 2), 0x256A: (1, 1, 2, 2), 0x256B: (2, 2, 1, 1), 0x256C: (2, 2, 2, 2),
+}
+
+
+def box_glyph(w, h, arms, cx, cy):
+    """Lines through the centre (cx, cy) to the edges. A double line is a three-pixel bar with
+    its middle taken out, so that crossings and corners of double lines open up; a single line
+    crossing a double pair runs through it only when it continues on the other side."""
+    up, down, left, right = arms
+    g = Glyph(w, h)
+
+    def paint(xs, ys, v):
+        for y in ys:
+            for x in xs:
+                if 0 <= x < w and 0 <= y < h:
+                    g.rows[y][x] = v
+
+    double_v = up == 2 or down == 2
+    double_h = left == 2 or right == 2
+    bar_v, bar_h = range(cx - 1, cx + 2), range(cy - 1, cy + 2)
+    if up == 2:
+        paint(bar_v, range(0, cy + (2 if double_h else 1)), 1)
+    if down == 2:
+        paint(bar_v, range(cy - (1 if double_h else 0), h), 1)
+    if left == 2:
+        paint(range(0, cx + (2 if double_v else 1)), bar_h, 1)
+    if right == 2:
+        paint(range(cx - (1 if double_v else 0), w), bar_h, 1)
+    if up == 2:
+        paint([cx], range(0, cy + 1), 0)
+    if down == 2:
+        paint([cx], range(cy, h), 0)
+    if left == 2:
+        paint(range(0, cx + 1), [cy], 0)
+    if right == 2:
+        paint(range(cx, w), [cy], 0)
+    through_v = up == 1 and down == 1
+    through_h = left == 1 and right == 1
+    # A single line that meets a double pair from one side stops at the nearer line of the pair.
+    stop_v = double_h and not through_v
+    stop_h = double_v and not through_h
+    if up == 1:
+        paint([cx], range(0, cy if stop_v else cy + 1), 1)
+    if down == 1:
+        paint([cx], range(cy + 1 if stop_v else cy, h), 1)
+    if left == 1:
+        paint(range(0, cx if stop_h else cx + 1), [cy], 1)
+    if right == 1:
+        paint(range(cx + 1 if stop_h else cx, w), [cy], 1)
+    return g
+
+
 # --- Corrections by eye ------------------------------------------------------------------------
 
 def load_fixes(path, w, h):
@@ -220,10 +284,11 @@ def load_fixes(path, w, h):
 
 # --- Building ----------------------------------------------------------------------------------
 
-def build(table, primary, fallbacks, w, h, fixes):
-    """256 glyphs of w x h: drawn characters, then the primary font, then each fallback
-    (a function from a code point to a glyph of this size, or None)."""
+def build(table, primary, fallbacks, w, h, fixes, extra=None):
+    """256 glyphs of w x h: drawn characters (and extra ones), then the primary font, then each
+    fallback (a function from a code point to a glyph of this size, or None); then fixes."""
     drawn = drawn_glyphs(w, h)
+    drawn.update(extra or {})
     out = []
     for pos, cp in enumerate(table):
         g = drawn.get(cp)
@@ -308,8 +373,7 @@ def main():
     normal_by_cp = {cp: g for cp, g in zip(table, normal)}
 
     # 16 x 32: the console font; missing symbols are the 8 x 16 ones smoothly doubled.
-    large = build(table, uni32, [lambda cp: scale2x(normal_by_cp[cp])], 16, 32,
-                  load_fixes(os.path.join(HERE, "large_fixes.txt"), 16, 32))
+    large = build(table, uni32, [lambda cp: scale2x(normal_by_cp[cp])], 16, 32, {})
 
     # 4 x 8: squeezed from the 8 x 8 console font (or the 8 x 16 glyph with rows halved), then
     # corrected by hand.
@@ -317,8 +381,10 @@ def main():
         src = uni8.get(cp) or halve_rows(normal_by_cp[cp])
         return squeeze(src)
 
+    # Lines of the box-drawing characters are drawn one pixel wide through column 1 and row 3.
+    small_boxes = {cp: box_glyph(4, 8, arms, 1, 3) for cp, arms in BOX_ARMS.items()}
     small = build(table, {}, [small_from], 4, 8,
-                  load_fixes(os.path.join(HERE, "small_fixes.txt"), 4, 8))
+                  load_fixes(os.path.join(HERE, "small_fixes.txt"), 4, 8), small_boxes)
 
     for name, symbol, glyphs, w, h, zoom in (
             ("small", "TS_FONT_SMALL_DATA", small, 4, 8, 4),
