@@ -8,7 +8,7 @@
 
 struct TS_InputBox : TS_Widget {
     char *buffer;   // the edit buffer (owned), always terminated
-    int size;       // bytes of buffer: width * 4 + 1
+    int size;       // bytes of buffer: width * 4 + 1; an int box at least 12 (any "%i")
     int width;      // most code points the buffer takes while editing
     int editing;    // 1 while the buffer holds an edit not yet committed
     void *variable; // char ** for a string box, int * for an int box; belongs to the caller
