@@ -103,7 +103,8 @@ static int MainMenuKey(TS_Window *window, int key, void *user_data)
         return 0;
     preset_position = 0;
     ApplyControlPreset();
-    TS_ShowMessage(nullptr, "    \x01    ");
+    // Glyph 1 of the code page (a smiling face); text is UTF-8, so it is written as U+263A.
+    TS_ShowMessage(nullptr, "    \u263a    ");
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "ui/ts_screen.h"
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
@@ -115,7 +116,14 @@ TEST_F(MainMenuTest, PresetSequence_AppliesModernControlsOnTheFinalEnterOnly)
     TS_Window *message = TS_TopWindow();
     ASSERT_NE(message, menu);
     EXPECT_EQ(message->title, nullptr);
-    EXPECT_EQ(shelltest::FirstLabelText(message), "    \x01    ");
+    EXPECT_EQ(shelltest::FirstLabelText(message), "    \u263a    ");
+    // On the screen a cell holds character 1 of the code page (the buffer: character, attribute).
+    TS_DrawDesktop();
+    const unsigned char *cells = TS_ScreenBuffer();
+    int found = 0;
+    for (int i = 0; i < 80 * 25; ++i)
+        found += cells[2 * i] == 1;
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(MainMenuTest, PresetSequence_ResetsOnAWrongKeyWithoutRetryingIt)
