@@ -18,9 +18,11 @@ enum TS_VertAlign {
 constexpr const char *TS_HELP_SITE = "https://www.fenlow-engine.net";
 
 struct TS_Window;
-// Key listener: non-zero when it handled the key (the window's table then never sees it).
+// Key listener: non-zero when it handled the key (the window's table then never sees it). A
+// listener that closes its window must answer non-zero, since the window is gone.
 typedef int (*TS_KeyListener)(TS_Window *window, int key, void *user_data);
-// Mouse listener: non-zero when it handled the press at (column, row).
+// Mouse listener: non-zero when it handled the press at (column, row); as for keys, non-zero
+// whenever it closed the window.
 typedef int (*TS_MouseListener)(TS_Window *window, int column, int row, int button,
                                 void *user_data);
 
