@@ -43,6 +43,12 @@ class EndToEndTest : public ::testing::Test
     {
         std::vector<std::string> argv = {folder.file("fenlow-setup"), "-game", "quolm"};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        return RunCommandWithKeys(argv, keys);
+    }
+    // As RunWithKeys for a whole command line.
+    int RunCommandWithKeys(const std::vector<std::string> &argv,
+                           const std::vector<std::string> &keys)
+    {
         xsession::Child program;
         EXPECT_TRUE(program.Start(argv,
                                   x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
@@ -107,6 +113,17 @@ TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
 }
 
 // The start-up sequence of the program itself, up to the screen (which cannot open here).
+TEST_F(EndToEndTest, DroppedFiles_ReachTheGameAsOptionGroups)
+{
+    // Files dropped on a per-game setup name: nothing but absolute paths on the command line.
+    std::filesystem::copy_file(FENLOW_SETUP_PATH, folder.file("fenlow-quolm-setup"));
+    std::string patch = folder.file("fix.deh"), mod = folder.file("mod.wad");
+    ASSERT_EQ(RunCommandWithKeys({folder.file("fenlow-quolm-setup"), patch, mod}, {"Return"}), 0);
+    std::string record_text = ReadFile(record());
+    EXPECT_THAT(record_text,
+                HasSubstr("\nline -merge\nline " + mod + "\nline -deh\nline " + patch + "\n"));
+}
+
 TEST(ProgramStartTest, AnswersVersionFirstAndReadsResponseFilesBeforeChoosingTheGame)
 {
     fixtures::TempDir dir;
