@@ -98,6 +98,21 @@ void RecordClosed(TS_Widget *widget, void *user_data)
     events.push_back("closed");
 }
 
+std::vector<std::string> idle_log;
+
+// A widget that logs each time the desktop draws it: once per pass of the loop.
+void LogDraw(TS_Widget *)
+{
+    idle_log.push_back("draw");
+}
+void NoSize(TS_Widget *widget)
+{
+    widget->w = widget->h = 1;
+}
+void NoContents(TS_Widget *) {}
+const TS_WidgetOps draw_logger_ops = {nullptr,    NoSize,  LogDraw, nullptr,
+                                      NoContents, nullptr, nullptr, nullptr};
+
 class Desktop : public ::testing::Test
 {
   protected:
@@ -119,13 +134,18 @@ class Desktop : public ::testing::Test
 
 TEST_F(Desktop, EscapeClosesAFreshWindowAndTheLoopReturns)
 {
+    idle_log.clear();
     TS_Window *window = TS_NewWindow("Fresh");
     TS_Connect(window, "closed", RecordClosed, nullptr);
+    TS_Widget *logger = TS_AllocWidget<TS_Widget>();
+    TS_WidgetInit(logger, &draw_logger_ops);
+    TS_TableAdd(window, logger);
     PushEscape();
     RunLoop({});
     EXPECT_FALSE(ran_out);
     EXPECT_EQ(nullptr, TS_TopWindow());
     EXPECT_EQ(std::vector<std::string>{"closed"}, events);
+    EXPECT_TRUE(idle_log.empty()) << "the loop drew again after the last window closed";
 }
 
 TEST_F(Desktop, EnterPressesTheSelectedWidgetOnlyWhenItUsesEnter)
@@ -172,8 +192,6 @@ TEST_F(Desktop, PressedCallbackClosingItsWindowHandsTheFocusBack)
     EXPECT_EQ((std::vector<std::string>{"close", "after close", "kept"}), events);
 }
 
-std::vector<std::string> idle_log;
-
 int LogKey(TS_Window *window, int key, void *)
 {
     idle_log.push_back(std::string("key ") + static_cast<char>(key));
@@ -182,19 +200,6 @@ int LogKey(TS_Window *window, int key, void *)
     }
     return 1;
 }
-
-// A widget that logs each time the desktop draws it: once per pass of the loop.
-void LogDraw(TS_Widget *)
-{
-    idle_log.push_back("draw");
-}
-void NoSize(TS_Widget *widget)
-{
-    widget->w = widget->h = 1;
-}
-void NoContents(TS_Widget *) {}
-const TS_WidgetOps draw_logger_ops = {nullptr,    NoSize,  LogDraw, nullptr,
-                                      NoContents, nullptr, nullptr, nullptr};
 
 void IdleStep(void *)
 {
