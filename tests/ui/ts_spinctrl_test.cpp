@@ -205,10 +205,12 @@ TEST_F(SpinControlTest, AValueWiderThanTheControlIsDrawnWithoutLeadingSpaces)
 {
     int value = 12345, other = 0;
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 9);
-    Open(TS_NewIntSpin(&other, 0, 9), spin);
+    TS_Window *window = Open(TS_NewIntSpin(&other, 0, 9), spin);
     EXPECT_EQ(spin->w, 6u);
     EXPECT_EQ(screen.Row(spin->y, spin->x, 9), "\u2190 12345 \u2192");
     EXPECT_EQ(value, 12345) << "not clamped before it changes or takes the focus";
+    // Closed here, while the bound variables still exist: closing moves the focus.
+    TS_CloseWindow(window);
 }
 
 TEST_F(SpinControlTest, ArrowCellsStepWithAnyButton)
