@@ -205,6 +205,7 @@ TEST_F(WindowScreen, OnlyTheTopWindowsWidgetsAreHovered)
     TS_DrawDesktop();
     EXPECT_EQ(0, TS_MouseOverWidget(under));
     EXPECT_EQ(0, screen.Bg(under->x + 1, under->y)); // black: neither hovered nor on top
+    MaybeSave("two_windows");
     TS_CloseWindow(above);
 }
 
