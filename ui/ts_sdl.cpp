@@ -43,6 +43,8 @@ static TS_RawEventHook raw_hook;
 static void *raw_hook_data;
 static unsigned (*test_clock)(void);
 
+static void InitBitMasks(void);
+
 static unsigned Now(void)
 {
     return test_clock ? test_clock() : SDL_GetTicks();
@@ -123,6 +125,7 @@ int TS_ScreenOpen(void)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return 0;
+    InitBitMasks();
 
     const TS_Font *font = TS_ChooseFont();
     Uint32 flags = font == font_highdpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
@@ -198,16 +201,41 @@ static int Clamp(int v, int lo, int hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// Paints one cell's glyph at its pixel position; set bits take fg, clear bits bg.
+// Each glyph byte as eight pixel masks (0xFF for a set bit), leftmost pixel first.
+static unsigned char bit_masks[256][8];
+
+static void InitBitMasks(void)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit)
+            bit_masks[byte][bit] = (byte >> bit) & 1 ? 0xFF : 0x00;
+    }
+}
+
+// Paints one cell's glyph at its pixel position; set bits take fg, clear bits bg. Eight pixels
+// are made at a time from one glyph byte: a whole row of the 8- and 16-pixel fonts, or two
+// rows of the 4-pixel font.
 static void PaintCell(int column, int row, int ch, Uint8 fg, Uint8 bg)
 {
-    const int gw = glyph_font->w, gh = glyph_font->h;
-    const unsigned char *bits = glyph_font->data + ch * (gw * gh / 8);
-    Uint8 *line = static_cast<Uint8 *>(surface->pixels) + row * gh * surface->pitch + column * gw;
-    int bit = 0;
-    for (int y = 0; y < gh; ++y, line += surface->pitch) {
-        for (int x = 0; x < gw; ++x, ++bit)
-            line[x] = (bits[bit >> 3] >> (bit & 7)) & 1 ? fg : bg;
+    const int gw = glyph_font->w, gh = glyph_font->h, pitch = surface->pitch;
+    const int bytes = gw * gh / 8;
+    const unsigned char *bits = glyph_font->data + ch * bytes;
+    Uint8 *origin = static_cast<Uint8 *>(surface->pixels) + row * gh * pitch + column * gw;
+    const Uint64 fg8 = fg * 0x0101010101010101ull, bg8 = bg * 0x0101010101010101ull;
+    for (int i = 0; i < bytes; ++i) {
+        Uint64 mask, pixels;
+        memcpy(&mask, bit_masks[bits[i]], 8);
+        pixels = (mask & fg8) | (~mask & bg8);
+        int first = i * 8;
+        Uint8 *dst = origin + (first / gw) * pitch + first % gw;
+        if (gw >= 8) {
+            memcpy(dst, &pixels, 8);
+        } else {
+            unsigned char eight[8];
+            memcpy(eight, &pixels, 8);
+            memcpy(dst, eight, 4);
+            memcpy(dst + pitch, eight + 4, 4);
+        }
     }
 }
 
