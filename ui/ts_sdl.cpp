@@ -1,3 +1,6 @@
+// Sections: state; fonts; opening and closing; presenting (palette, glyph painting, mouse cell);
+// input (scan-code table, translation, modifiers, waiting, key mode, raw hook); key names and
+// strings.
 #include "ui/ts_sdl.h"
 
 #include "platform/platform.h"

@@ -186,6 +186,9 @@ TEST(ScreenOpen, WindowAndSurfaceFollowTheFont)
         EXPECT_EQ((SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_ALLOW_HIGHDPI) != 0, c.highdpi);
         ASSERT_NE(TS_ScreenBuffer(), nullptr);
         EXPECT_EQ(TS_ScreenBuffer()[0], 0);
+        EXPECT_STREQ(SDL_GetWindowTitle(TS_HostWindow()), "");
+        TS_SetHostTitle("Fenlow Brevane Setup");
+        EXPECT_STREQ(SDL_GetWindowTitle(TS_HostWindow()), "Fenlow Brevane Setup");
         TS_ScreenClose();
         EXPECT_EQ(TS_HostWindow(), nullptr);
         EXPECT_EQ(TS_ScreenBuffer(), nullptr);
