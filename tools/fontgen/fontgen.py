@@ -2,10 +2,11 @@
 """Builds the screen's three code page 437 bitmap fonts (4 x 8, 8 x 16, 16 x 32) as C++ data.
 
 Glyphs come from the public-domain console fonts of Debian's console-setup-linux package,
-picked through each font's Unicode table by the code page table in ui/ts_utf8.cpp. Symbols a
-font lacks are taken from a sibling font and resized; the block and shade characters are drawn
-here so that they tile exactly at every size. The 4 x 8 font is squeezed from the 8 x 8 console
-font and then corrected glyph by glyph (small_fixes.txt).
+picked through each font's Unicode table by the code page table in ui/ts_utf8.cpp. Symbols the
+8 x 16 font lacks are drawn by hand (normal_symbols.txt); the 16 x 32 font takes those smoothly
+doubled. The block and shade characters are drawn here so that they tile exactly at every size.
+The 4 x 8 font starts from the 8 x 8 console font squeezed to half width; its box-drawing
+characters are drawn by rule and most other glyphs by hand (small_fixes.txt).
 
     tools/fontgen/fontgen.py [--fonts DIR] [--out assets] [--preview DIR]
 
