@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +156,85 @@ TEST(FontChoice, FontsHaveTheirCellSizesAndData)
         EXPECT_EQ(f->data != nullptr, c.data);
     }
     EXPECT_EQ(TS_FontByName("Normal"), nullptr);
+}
+
+namespace
+{
+
+// Pixel (x, y) of glyph ch in a font, read in the documented bit layout.
+int GlyphPixel(const TS_Font *f, int ch, int x, int y)
+{
+    int bit = y * f->w + x;
+    return (f->data[ch * f->w * f->h / 8 + bit / 8] >> (bit % 8)) & 1;
+}
+
+} // namespace
+
+TEST(FontData, GlyphsFollowTheBitLayoutAndJoinAtCellEdges)
+{
+    for (const char *name : {"small", "normal", "large"}) {
+        const TS_Font *f = TS_FontByName(name);
+        ASSERT_NE(f, nullptr);
+        const int w = f->w, h = f->h;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                EXPECT_EQ(GlyphPixel(f, 219, x, y), 1) << name;                 // full block
+                EXPECT_EQ(GlyphPixel(f, 221, x, y), x < w / 2 ? 1 : 0) << name; // left half
+                EXPECT_EQ(GlyphPixel(f, 223, x, y), y < h / 2 ? 1 : 0) << name; // upper half
+                for (int blank : {0, 32, 255})
+                    EXPECT_EQ(GlyphPixel(f, blank, x, y), 0) << name << " " << blank;
+            }
+        }
+        // Lines of the frame glyphs run to the cell's edges, so neighbouring cells join.
+        auto has_full_row = [&](int ch) {
+            for (int y = 0; y < h; ++y) {
+                int n = 0;
+                for (int x = 0; x < w; ++x)
+                    n += GlyphPixel(f, ch, x, y);
+                if (n == w)
+                    return true;
+            }
+            return false;
+        };
+        auto has_full_column = [&](int ch) {
+            for (int x = 0; x < w; ++x) {
+                int n = 0;
+                for (int y = 0; y < h; ++y)
+                    n += GlyphPixel(f, ch, x, y);
+                if (n == h)
+                    return true;
+            }
+            return false;
+        };
+        for (int ch : {196, 197, 194, 193, 205, 216})
+            EXPECT_TRUE(has_full_row(ch)) << name << " " << ch;
+        for (int ch : {179, 197, 195, 180, 186, 215})
+            EXPECT_TRUE(has_full_column(ch)) << name << " " << ch;
+        // Apart from the three blank positions, every glyph has ink and a picture of its own.
+        // In the 4 x 8 cell a single line meeting a double pair from the left runs along the
+        // pair's outer line, so ╢ cannot differ from ║.
+        std::map<std::vector<int>, std::vector<int>> pictures;
+        for (int ch = 0; ch < 256; ++ch) {
+            std::vector<int> px;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    px.push_back(GlyphPixel(f, ch, x, y));
+            }
+            if (ch != 0 && ch != 32 && ch != 255) {
+                EXPECT_NE(std::count(px.begin(), px.end(), 1), 0) << name << " " << ch;
+            }
+            pictures[px].push_back(ch);
+        }
+        std::vector<std::vector<int>> shared, expected = {{0, 32, 255}};
+        if (std::string(name) == "small")
+            expected.push_back({182, 186});
+        for (const auto &entry : pictures) {
+            if (entry.second.size() > 1)
+                shared.push_back(entry.second);
+        }
+        std::sort(shared.begin(), shared.end());
+        EXPECT_EQ(shared, expected) << name;
+    }
 }
 
 TEST(ScreenOpen, WindowAndSurfaceFollowTheFont)

@@ -207,52 +207,72 @@ BOX_ARMS = {
 }
 
 
-def box_glyph(w, h, arms, cx, cy):
-    """Lines through the centre (cx, cy) to the edges. A double line is a three-pixel bar with
-    its middle taken out, so that crossings and corners of double lines open up; a single line
-    crossing a double pair runs through it only when it continues on the other side."""
+class BoxGeometry:
+    """Where box lines lie in a cell. Each range is (first, last) pixel, inclusive: the single
+    line, the outer extent of a double pair and the gap between its two lines; columns for
+    vertical lines, rows for horizontal ones."""
+
+    def __init__(self, v_single, v_double, v_gap, h_single, h_double, h_gap):
+        self.vs, self.vd, self.vg = v_single, v_double, v_gap
+        self.hs, self.hd, self.hg = h_single, h_double, h_gap
+
+
+# Thin lines through column 1 and row 3 of the 4 x 8 cell; the console fonts' own line
+# positions for the larger cells, with double pairs around them.
+SMALL_BOXES = BoxGeometry((1, 1), (0, 2), (1, 1), (3, 3), (2, 4), (3, 3))
+NORMAL_BOXES = BoxGeometry((3, 4), (2, 6), (4, 4), (7, 7), (6, 8), (7, 7))
+LARGE_BOXES = BoxGeometry((6, 9), (4, 13), (8, 9), (14, 15), (12, 17), (14, 15))
+
+
+def box_glyph(w, h, arms, geo):
+    """Lines from the centre to the edges. A double line is a bar with its middle taken out,
+    so that crossings and corners of double lines open up; a single line crossing a double
+    pair runs through it only when it continues on the other side, else it stops at the pair's
+    nearer line."""
     up, down, left, right = arms
     g = Glyph(w, h)
 
-    def paint(xs, ys, v):
-        for y in ys:
-            for x in xs:
+    def paint(cols, rows, v):
+        for y in range(rows[0], rows[1] + 1):
+            for x in range(cols[0], cols[1] + 1):
                 if 0 <= x < w and 0 <= y < h:
                     g.rows[y][x] = v
 
     double_v = up == 2 or down == 2
     double_h = left == 2 or right == 2
-    bar_v, bar_h = range(cx - 1, cx + 2), range(cy - 1, cy + 2)
+    vs, vd, vg, hs, hd, hg = geo.vs, geo.vd, geo.vg, geo.hs, geo.hd, geo.hg
     if up == 2:
-        paint(bar_v, range(0, cy + (2 if double_h else 1)), 1)
+        paint(vd, (0, hd[1] if double_h else hs[1]), 1)
     if down == 2:
-        paint(bar_v, range(cy - (1 if double_h else 0), h), 1)
+        paint(vd, (hd[0] if double_h else hs[0], h - 1), 1)
     if left == 2:
-        paint(range(0, cx + (2 if double_v else 1)), bar_h, 1)
+        paint((0, vd[1] if double_v else vs[1]), hd, 1)
     if right == 2:
-        paint(range(cx - (1 if double_v else 0), w), bar_h, 1)
+        paint((vd[0] if double_v else vs[0], w - 1), hd, 1)
     if up == 2:
-        paint([cx], range(0, cy + 1), 0)
+        paint(vg, (0, hg[1]), 0)
     if down == 2:
-        paint([cx], range(cy, h), 0)
+        paint(vg, (hg[0], h - 1), 0)
     if left == 2:
-        paint(range(0, cx + 1), [cy], 0)
+        paint((0, vg[1]), hg, 0)
     if right == 2:
-        paint(range(cx, w), [cy], 0)
-    through_v = up == 1 and down == 1
-    through_h = left == 1 and right == 1
-    # A single line that meets a double pair from one side stops at the nearer line of the pair.
-    stop_v = double_h and not through_v
-    stop_h = double_v and not through_h
+        paint((vg[0], w - 1), hg, 0)
+    stop_v = double_h and not (up == 1 and down == 1)
+    stop_h = double_v and not (left == 1 and right == 1)
     if up == 1:
-        paint([cx], range(0, cy if stop_v else cy + 1), 1)
+        paint(vs, (0, hd[0] if stop_v else hs[1]), 1)
     if down == 1:
-        paint([cx], range(cy + 1 if stop_v else cy, h), 1)
+        paint(vs, (hd[1] if stop_v else hs[0], h - 1), 1)
     if left == 1:
-        paint(range(0, cx if stop_h else cx + 1), [cy], 1)
+        paint((0, vd[0] if stop_h else vs[1]), hs, 1)
     if right == 1:
-        paint(range(cx + 1 if stop_h else cx, w), [cy], 1)
+        paint((vd[1] if stop_h else vs[0], w - 1), hs, 1)
     return g
+
+
+def double_boxes(w, h, geo):
+    """The box characters with a double line; the console fonts lack them."""
+    return {cp: box_glyph(w, h, arms, geo) for cp, arms in BOX_ARMS.items() if 2 in arms}
 
 
 # --- Corrections by eye ------------------------------------------------------------------------
@@ -286,22 +306,19 @@ def load_fixes(path, w, h):
 # --- Building ----------------------------------------------------------------------------------
 
 def build(table, primary, fallbacks, w, h, fixes, extra=None):
-    """256 glyphs of w x h: drawn characters (and extra ones), then the primary font, then each
-    fallback (a function from a code point to a glyph of this size, or None); then fixes."""
+    """256 glyphs of w x h, each from the first that has it: fixes (by position), drawn
+    characters (and extra ones), the primary font, then each fallback (a function from a code
+    point to a glyph of this size, or None)."""
     drawn = drawn_glyphs(w, h)
     drawn.update(extra or {})
     out = []
     for pos, cp in enumerate(table):
-        g = drawn.get(cp)
-        if g is None:
-            g = primary.get(cp)
+        g = fixes.get(pos) or drawn.get(cp) or primary.get(cp)
         for fallback in fallbacks:
             if g is None:
                 g = fallback(cp)
         if g is None:
             sys.exit("fontgen: no glyph for U+%04X (position %d) at %d x %d" % (cp, pos, w, h))
-        if pos in fixes:
-            g = fixes[pos]
         if (g.w, g.h) != (w, h):
             sys.exit("fontgen: glyph %d is %d x %d" % (pos, g.w, g.h))
         out.append(g)
@@ -363,18 +380,20 @@ def main():
     _, _, _, uni8 = load_console_font(os.path.join(args.fonts, "Uni2-VGA8.psf.gz"))
     _, _, _, uni16 = load_console_font(os.path.join(args.fonts, "Uni2-VGA16.psf.gz"))
     _, _, _, uni32 = load_console_font(os.path.join(args.fonts, "Uni2-VGA32x16.psf.gz"))
+    # Symbols the console fonts lack, or show only by a look-alike (the triangles as arrows).
     hand16 = load_fixes(os.path.join(HERE, "normal_symbols.txt"), 8, 16)
-    by_cp_hand16 = {table[pos]: g for pos, g in hand16.items()}
 
     def from8_tall(cp):
         return double_rows(uni8[cp]) if cp in uni8 else None
 
-    # 8 x 16: the console font; missing symbols drawn by hand, else the 8 x 8 one doubled.
-    normal = build(table, uni16, [by_cp_hand16.get, from8_tall], 8, 16, {})
+    # 8 x 16: the console font; symbols drawn by hand, else the 8 x 8 one doubled.
+    normal = build(table, uni16, [from8_tall], 8, 16, hand16, double_boxes(8, 16, NORMAL_BOXES))
     normal_by_cp = {cp: g for cp, g in zip(table, normal)}
 
     # 16 x 32: the console font; missing symbols are the 8 x 16 ones smoothly doubled.
-    large = build(table, uni32, [lambda cp: scale2x(normal_by_cp[cp])], 16, 32, {})
+    large = build(table, uni32, [lambda cp: scale2x(normal_by_cp[cp])], 16, 32,
+                  {pos: scale2x(g) for pos, g in hand16.items()},
+                  double_boxes(16, 32, LARGE_BOXES))
 
     # 4 x 8: squeezed from the 8 x 8 console font (or the 8 x 16 glyph with rows halved), then
     # corrected by hand.
@@ -382,8 +401,7 @@ def main():
         src = uni8.get(cp) or halve_rows(normal_by_cp[cp])
         return squeeze(src)
 
-    # Lines of the box-drawing characters are drawn one pixel wide through column 1 and row 3.
-    small_boxes = {cp: box_glyph(4, 8, arms, 1, 3) for cp, arms in BOX_ARMS.items()}
+    small_boxes = {cp: box_glyph(4, 8, arms, SMALL_BOXES) for cp, arms in BOX_ARMS.items()}
     small = build(table, {}, [small_from], 4, 8,
                   load_fixes(os.path.join(HERE, "small_fixes.txt"), 4, 8), small_boxes)
 
