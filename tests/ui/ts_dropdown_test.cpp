@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/screen_harness.h"
+#include "tests/support/toolkit_passes.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -16,32 +17,8 @@
 namespace
 {
 
-// One main-loop pass without the wait, repeated (boundedly) while events remain.
-void Pump()
-{
-    for (int pass = 0; pass < 20; ++pass) {
-        for (int i = 0; i < 500; ++i) {
-            int key = TS_NextKey();
-            if (key <= 0) {
-                break;
-            }
-            if (TS_TopWindow() != nullptr) {
-                TS_WindowInput(TS_TopWindow(), key);
-            }
-        }
-        if (TS_TopWindow() != nullptr) {
-            TS_DrawDesktop();
-        }
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            break;
-        }
-    }
-}
-
-void CountCall(TS_Widget *, void *user_data)
-{
-    ++*static_cast<int *>(user_data);
-}
+using fixtures::CountCall;
+using fixtures::Pump;
 
 const char *const kValues[] = {"zero", "one", "two",   "three", "four",
                                "five", "six", "seven", "eight", "nine"};
@@ -50,12 +27,7 @@ class DropdownTest : public ::testing::Test
 {
   protected:
     void SetUp() override { ASSERT_TRUE(screen.ok()); }
-    void TearDown() override
-    {
-        while (TS_TopWindow() != nullptr) {
-            TS_CloseWindow(TS_TopWindow());
-        }
-    }
+    void TearDown() override { fixtures::CloseAllWindows(); }
 
     // A window without title whose top border is on row - 1, so that the list (behind a label)
     // lies on the given row.

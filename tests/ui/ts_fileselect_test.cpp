@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/screen_harness.h"
+#include "tests/support/toolkit_passes.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_sdl.h"
@@ -17,32 +18,8 @@
 namespace
 {
 
-// One main-loop pass without the wait, repeated (boundedly) while events remain.
-void Pump()
-{
-    for (int pass = 0; pass < 20; ++pass) {
-        for (int i = 0; i < 500; ++i) {
-            int key = TS_NextKey();
-            if (key <= 0) {
-                break;
-            }
-            if (TS_TopWindow() != nullptr) {
-                TS_WindowInput(TS_TopWindow(), key);
-            }
-        }
-        if (TS_TopWindow() != nullptr) {
-            TS_DrawDesktop();
-        }
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            break;
-        }
-    }
-}
-
-void CountCall(TS_Widget *, void *user_data)
-{
-    ++*static_cast<int *>(user_data);
-}
+using fixtures::CountCall;
+using fixtures::Pump;
 
 class FileSelectorTest : public ::testing::Test
 {
@@ -50,9 +27,7 @@ class FileSelectorTest : public ::testing::Test
     void SetUp() override { ASSERT_TRUE(screen.ok()); }
     void TearDown() override
     {
-        while (TS_TopWindow() != nullptr) {
-            TS_CloseWindow(TS_TopWindow());
-        }
+        fixtures::CloseAllWindows();
         free(path);
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/screen_harness.h"
+#include "tests/support/toolkit_passes.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -19,34 +20,8 @@
 namespace
 {
 
-// One main-loop pass without the wait: the queued codes go to the top window, then a redraw.
-// Repeated while events remain (a mouse move into a new cell ends a batch), a bounded number of
-// times.
-void Pump()
-{
-    for (int pass = 0; pass < 20; ++pass) {
-        for (int i = 0; i < 500; ++i) {
-            int key = TS_NextKey();
-            if (key <= 0) {
-                break;
-            }
-            if (TS_TopWindow() != nullptr) {
-                TS_WindowInput(TS_TopWindow(), key);
-            }
-        }
-        if (TS_TopWindow() != nullptr) {
-            TS_DrawDesktop();
-        }
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            break;
-        }
-    }
-}
-
-void CountCall(TS_Widget *, void *user_data)
-{
-    ++*static_cast<int *>(user_data);
-}
+using fixtures::CountCall;
+using fixtures::Pump;
 
 class InputBoxTest : public ::testing::Test
 {
@@ -54,9 +29,7 @@ class InputBoxTest : public ::testing::Test
     void SetUp() override { ASSERT_TRUE(screen.ok()); }
     void TearDown() override
     {
-        while (TS_TopWindow() != nullptr) {
-            TS_CloseWindow(TS_TopWindow());
-        }
+        fixtures::CloseAllWindows();
         free(text);
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/screen_harness.h"
+#include "tests/support/toolkit_passes.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -20,27 +21,8 @@
 namespace
 {
 
-// One main-loop pass without the wait, repeated (boundedly) while events remain.
-void Pump()
-{
-    for (int pass = 0; pass < 20; ++pass) {
-        for (int i = 0; i < 500; ++i) {
-            int key = TS_NextKey();
-            if (key <= 0) {
-                break;
-            }
-            if (TS_TopWindow() != nullptr) {
-                TS_WindowInput(TS_TopWindow(), key);
-            }
-        }
-        if (TS_TopWindow() != nullptr) {
-            TS_DrawDesktop();
-        }
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            break;
-        }
-    }
-}
+using fixtures::CountCall;
+using fixtures::Pump;
 
 struct Pressed {
     int *last;
@@ -57,12 +39,7 @@ class ScrollPaneTest : public ::testing::Test
 {
   protected:
     void SetUp() override { ASSERT_TRUE(screen.ok()); }
-    void TearDown() override
-    {
-        while (TS_TopWindow() != nullptr) {
-            TS_CloseWindow(TS_TopWindow());
-        }
-    }
+    void TearDown() override { fixtures::CloseAllWindows(); }
 
     // A table `width` columns wide of `rows` one-line rows: first `buttons` buttons "Item 00" ...
     // (which report their index when pressed), then labels "Line nn".

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/screen_harness.h"
+#include "tests/support/toolkit_passes.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_sdl.h"
@@ -15,38 +16,14 @@
 namespace
 {
 
-// One main-loop pass without the wait, repeated (boundedly) while events remain.
-void Pump()
-{
-    for (int pass = 0; pass < 20; ++pass) {
-        for (int i = 0; i < 500; ++i) {
-            int key = TS_NextKey();
-            if (key <= 0) {
-                break;
-            }
-            if (TS_TopWindow() != nullptr) {
-                TS_WindowInput(TS_TopWindow(), key);
-            }
-        }
-        if (TS_TopWindow() != nullptr) {
-            TS_DrawDesktop();
-        }
-        if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-            break;
-        }
-    }
-}
+using fixtures::CountCall;
+using fixtures::Pump;
 
 class SpinControlTest : public ::testing::Test
 {
   protected:
     void SetUp() override { ASSERT_TRUE(screen.ok()); }
-    void TearDown() override
-    {
-        while (TS_TopWindow() != nullptr) {
-            TS_CloseWindow(TS_TopWindow());
-        }
-    }
+    void TearDown() override { fixtures::CloseAllWindows(); }
 
     // A window with the controls in one row behind a label, at their natural widths; the first
     // control is selected.

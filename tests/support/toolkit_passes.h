@@ -1,0 +1,20 @@
+// Helpers for toolkit tests that drive windows the way the main loop does, without its wait.
+#pragma once
+
+struct TS_Widget;
+
+namespace fixtures
+{
+
+// One main-loop pass without the wait: the queued codes go to the top window, then the desktop
+// is redrawn. Repeated while events remain (a mouse move into a new cell ends a batch), a
+// bounded number of times.
+void Pump();
+
+// Closes every open window, top first.
+void CloseAllWindows();
+
+// A signal callback that adds one to the int its user data points at.
+void CountCall(TS_Widget *widget, void *user_data);
+
+} // namespace fixtures
