@@ -2,7 +2,7 @@
 # Installs, with apt-get, the Debian packages that building and testing need, when any is missing.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-net-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686

@@ -7,7 +7,8 @@
 
 namespace fs = std::filesystem;
 
-namespace fixtures {
+namespace fixtures
+{
 
 TempDir::TempDir()
 {
@@ -23,7 +24,10 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string &name) const
+{
+    return path_ + "/" + name;
+}
 
 std::string ReadFile(const std::string &path, bool *ok)
 {

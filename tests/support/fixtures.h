@@ -4,10 +4,12 @@
 
 #include <string>
 
-namespace fixtures {
+namespace fixtures
+{
 
 // A fresh folder under the system's temporary directory; removed recursively when destroyed.
-class TempDir {
+class TempDir
+{
   public:
     TempDir();
     ~TempDir();
@@ -28,7 +30,8 @@ bool WriteFile(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
 
 // Sets (or with unset, removes) an environment variable for the scope, restoring it afterwards.
-class ScopedEnv {
+class ScopedEnv
+{
   public:
     ScopedEnv(const char *name, const char *value);
     ~ScopedEnv();
