@@ -408,8 +408,12 @@ static int Translate(SDL_Event *event)
 
 int TS_NextKey(void)
 {
+    // Pump and take events directly rather than through SDL_PollEvent: a timed-out
+    // SDL_WaitEventTimeout leaves SDL's end-of-poll marker on the queue, and SDL_PollEvent would
+    // stop at that stale marker and hold back input that arrived since for one more pass.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (raw_hook != nullptr && raw_hook(&event, raw_hook_data))
             continue;
         int key = Translate(&event);

@@ -632,6 +632,18 @@ TEST(WaitForEvent, EndsAtTimeoutWithoutInput)
     EXPECT_EQ(screen.Keys(), std::vector<int>{});
 }
 
+TEST(WaitForEvent, InputArrivingAfterATimedOutWaitIsReadInTheNextBatch)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    WakeUpLater safety(3000);
+    for (int round = 0; round < 3; ++round) {
+        TS_WaitForEvent(10);
+        screen.Key(SDL_SCANCODE_Y);
+        EXPECT_EQ(screen.Keys(), std::vector<int>{'y'}) << "round " << round;
+    }
+}
+
 TEST(WaitForEvent, BlinkingCellEndsAnEndlessWaitAtThePhaseChange)
 {
     ScreenHarness screen;
