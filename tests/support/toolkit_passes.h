@@ -14,6 +14,16 @@ void Pump();
 // Closes every open window, top first.
 void CloseAllWindows();
 
+// Closes every open window when it goes out of scope. Declared after the variables that a test
+// binds to widgets, it closes the windows (which moves the focus and commits values) while those
+// variables still exist.
+struct CloseWindowsOnExit {
+    CloseWindowsOnExit() = default;
+    CloseWindowsOnExit(const CloseWindowsOnExit &) = delete;
+    CloseWindowsOnExit &operator=(const CloseWindowsOnExit &) = delete;
+    ~CloseWindowsOnExit() { CloseAllWindows(); }
+};
+
 // A signal callback that adds one to the int its user data points at.
 void CountCall(TS_Widget *widget, void *user_data);
 

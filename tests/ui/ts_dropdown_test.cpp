@@ -93,6 +93,7 @@ TEST_F(DropdownTest, SelectorOpensOverTheListAndStaysOnTheScreen)
 TEST_F(DropdownTest, ChoosingAButtonStoresItsIndex)
 {
     int index = 1;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_Dropdown *list = Open(10, 4, &index);
     EXPECT_EQ(Cells(list), "one  ");
     screen.Key(SDL_SCANCODE_RETURN);
@@ -121,6 +122,7 @@ TEST_F(DropdownTest, ChoosingAButtonStoresItsIndex)
 TEST_F(DropdownTest, EscapeOrAClickOutsideClosesWithoutAChange)
 {
     int index = 2;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_Dropdown *list = Open(10, 4, &index);
     int pressed = 0;
     TS_Button *below = TS_NewButtonCb("Below the selector", CountCall, &pressed);
@@ -151,6 +153,7 @@ TEST_F(DropdownTest, EscapeOrAClickOutsideClosesWithoutAChange)
 TEST_F(DropdownTest, ShowsQuestionMarksOutsideTheListAndNewLabelsAfterSetValues)
 {
     int index = 6;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_Dropdown *list = Open(10, 3, &index);
     EXPECT_EQ(Cells(list), "??? ");
 

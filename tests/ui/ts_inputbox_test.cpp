@@ -69,6 +69,7 @@ TEST_F(InputBoxTest, StringInput_ShowsTheEndOfALongValueBehindAMark)
 TEST_F(InputBoxTest, IntInput_EnterClearsTheTextAndShowsTheCursor)
 {
     int value = 1234;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_InputBox *box = TS_NewIntInput(&value, 6);
     Open(box);
     EXPECT_EQ(Cells(box), "1234   ");
@@ -217,6 +218,7 @@ TEST_F(InputBoxTest, LosingTheFocusCommitsAndLeavesTextMode)
 TEST_F(InputBoxTest, ClickingAnotherWidgetCommits)
 {
     int value = 0;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_InputBox *box = TS_NewIntInput(&value, 5);
     TS_Button *button = TS_NewButton("Other");
     TS_Window *window = TS_NewWindow("Two");

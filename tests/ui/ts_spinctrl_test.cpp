@@ -54,6 +54,7 @@ class SpinControlTest : public ::testing::Test
 TEST_F(SpinControlTest, IntSpin_IsEightCellsWideAndStepsInsideItsBounds)
 {
     int value = 100;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 100);
     Open(spin);
     EXPECT_EQ(spin->w, 8u);
@@ -72,6 +73,7 @@ TEST_F(SpinControlTest, IntSpin_IsEightCellsWideAndStepsInsideItsBounds)
 TEST_F(SpinControlTest, FloatSpin_IsNineCellsWideAndShowsOneDecimalPlace)
 {
     float value = 1.5f;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *spin = TS_NewFloatSpin(&value, 0.0f, 10.0f);
     Open(spin);
     EXPECT_EQ(spin->w, 9u);
@@ -92,6 +94,7 @@ TEST_F(SpinControlTest, FloatSpin_IsNineCellsWideAndShowsOneDecimalPlace)
 TEST_F(SpinControlTest, FloatSpin_RoundsToTheShownPrecisionWhenTheFocusChanges)
 {
     float first = 1.23f, second = 2.46f;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *a = TS_NewFloatSpin(&first, 0.0f, 10.0f);
     TS_SpinControl *b = TS_NewFloatSpin(&second, 0.0f, 10.0f);
     Open(a, b);
@@ -145,6 +148,7 @@ TEST_F(SpinControlTest, TypedNumbersAreParsedAndClamped)
 TEST_F(SpinControlTest, EscapeKeepsTheValueEvenWhenTheFocusMovesAtOnce)
 {
     int first = 50, second = 7;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *a = TS_NewIntSpin(&first, 0, 100);
     TS_SpinControl *b = TS_NewIntSpin(&second, 0, 100);
     Open(a, b);
@@ -168,6 +172,7 @@ TEST_F(SpinControlTest, EscapeKeepsTheValueEvenWhenTheFocusMovesAtOnce)
 TEST_F(SpinControlTest, TabWhileTypingCommitsTheNumber)
 {
     int first = 50, second = 7;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *a = TS_NewIntSpin(&first, 0, 100);
     TS_SpinControl *b = TS_NewIntSpin(&second, 0, 100);
     Open(a, b);
@@ -181,18 +186,18 @@ TEST_F(SpinControlTest, TabWhileTypingCommitsTheNumber)
 TEST_F(SpinControlTest, AValueWiderThanTheControlIsDrawnWithoutLeadingSpaces)
 {
     int value = 12345, other = 0;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 9);
-    TS_Window *window = Open(TS_NewIntSpin(&other, 0, 9), spin);
+    Open(TS_NewIntSpin(&other, 0, 9), spin);
     EXPECT_EQ(spin->w, 6u);
     EXPECT_EQ(screen.Row(spin->y, spin->x, 9), "\u2190 12345 \u2192");
     EXPECT_EQ(value, 12345) << "not clamped before it changes or takes the focus";
-    // Closed here, while the bound variables still exist: closing moves the focus.
-    TS_CloseWindow(window);
 }
 
 TEST_F(SpinControlTest, ArrowCellsStepWithAnyButton)
 {
     int value = 5;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 10);
     Open(spin);
     struct Click {
