@@ -67,12 +67,12 @@ static void ConditionalLayout(TS_Widget *widget)
     }
 }
 
+// Passed on in either state, so the child's flag always follows the conditional's: a hidden child
+// that kept the focus after the selection moved on would show focused beside the new selection
+// (and an edit in it would never be committed) once it appeared again.
 static void ConditionalFocusChanged(TS_Widget *widget, int focused)
 {
-    TS_Conditional *conditional = AsConditional(widget);
-    if (Active(conditional)) {
-        TS_WidgetSetFocus(conditional->child, focused);
-    }
+    TS_WidgetSetFocus(AsConditional(widget)->child, focused);
 }
 
 static void ConditionalDestroy(TS_Widget *widget)

@@ -74,6 +74,15 @@ TEST(Conditional, TableMovesTheSelectionOnWhenTheFocusedChildDisappears)
     TS_WidgetDraw(table);
     EXPECT_EQ(3, table->selected_row); // a later row, not the one above
     EXPECT_EQ(1, after->focused);
+    EXPECT_EQ(0, inside->focused); // the hidden child gave the focus up too
+
+    // Shown again, it is not a second focused widget beside the selection.
+    shown = 1;
+    TS_WidgetMeasure(table);
+    TS_WidgetLayout(table);
+    TS_WidgetDraw(table);
+    EXPECT_EQ(0, inside->focused);
+    EXPECT_EQ(1, after->focused);
     TS_WidgetDestroy(table);
 }
 
