@@ -298,7 +298,12 @@ static void TableDraw(TS_Widget *widget)
 static int TabTo(TS_Table *table, int step)
 {
     int start = table->selected_row * table->columns + table->selected_column;
-    for (int i = start + step; i >= 0 && i < table->count; i += step) {
+    int first = start + step;
+    // A selection beyond the cells (left by a clear and a shorter refill) counts as after them.
+    if (step < 0 && first >= table->count) {
+        first = table->count - 1;
+    }
+    for (int i = first; i >= 0 && i < table->count; i += step) {
         if (IsReal(table->cells[i]) && TS_WidgetCanFocus(table->cells[i])) {
             SelectIndex(table, i);
             return 1;

@@ -281,6 +281,11 @@ TEST_F(TableNavigation, TabMovesInCellOrderWithoutWrapping)
     ExpectSelected(0, 1);
     EXPECT_EQ(0, TS_WidgetKey(table, TS_KEY_TAB)); // first: no wrap
     ExpectSelected(0, 1);
+
+    // From a selection beyond the cells, Shift+Tab reaches the last focusable widget.
+    table->selected_row = 6;
+    EXPECT_EQ(1, TS_WidgetKey(table, TS_KEY_TAB));
+    ExpectSelected(1, 2);
 }
 
 TEST_F(TableNavigation, UpAndDownTakeTheNearestCellWithTiesToTheRight)
