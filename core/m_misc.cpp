@@ -226,7 +226,11 @@ const char *M_PathFileName(const char *path)
 {
     const char *slash = strrchr(path, '/');
     const char *backslash = strrchr(path, '\\');
-    const char *last = slash > backslash ? slash : backslash;
+    // Pointers are compared only when both are set: ordering against a null one is unspecified.
+    const char *last = slash;
+    if (backslash != nullptr && (last == nullptr || backslash > last)) {
+        last = backslash;
+    }
     return last != nullptr ? last + 1 : path;
 }
 

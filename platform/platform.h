@@ -21,7 +21,7 @@ int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len);
 int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len);
 
 // --- Files ---------------------------------------------------------------------------------
-// As fopen; errno tells why on failure.
+// As fopen; errno tells why on failure. A directory never opens (on POSIX errno is EISDIR).
 FILE *PL_OpenFile(const char *path, const char *mode);
 // 0 on success, -1 (errno set) on failure.
 int PL_RemoveFile(const char *path);

@@ -238,7 +238,17 @@ int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len)
 
 FILE *PL_OpenFile(const char *path, const char *mode)
 {
-    return fopen(path, mode);
+    FILE *stream = fopen(path, mode);
+    // A directory opens for reading here but yields no bytes and a meaningless length; refuse it
+    // as Windows does, so that callers see a failed open (EISDIR) rather than an empty or endless
+    // file.
+    struct stat info;
+    if (stream != nullptr && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return stream;
 }
 
 int PL_RemoveFile(const char *path)

@@ -232,6 +232,17 @@ TEST_F(ResponseFiles, MissingFileEndsWithStatusOneAndAStandardOutputMessage)
         ::testing::ExitedWithCode(1), "\nNo such response file!$");
 }
 
+TEST_F(ResponseFiles, DirectoryIsNoResponseFile)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // let the death test see standard output
+            SetArgs({"setup", "@" + dir.path(), "-nogui"});
+            M_ExpandResponseFiles();
+        },
+        ::testing::ExitedWithCode(1), "\nNo such response file!$");
+}
+
 TEST_F(ResponseFiles, FileShorterThanItsReportedLengthIsFatal)
 {
     // Kernel attribute files report a length of a whole page but hold a few bytes.

@@ -138,6 +138,11 @@ TEST(PlatformFiles, OpenRemoveMakeDirectoryAndReplace)
     EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), 0);
     EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), -1);
     EXPECT_EQ(errno, EEXIST);
+    for (const char *mode : {"r", "rb"}) {
+        errno = 0;
+        EXPECT_EQ(PL_OpenFile(dir.file("sub").c_str(), mode), nullptr) << "a directory, " << mode;
+        EXPECT_EQ(errno, EISDIR) << mode;
+    }
 
     EXPECT_EQ(PL_RemoveFile(b.c_str()), 0);
     EXPECT_EQ(PL_RemoveFile(b.c_str()), -1);
