@@ -605,7 +605,8 @@ static void CleanValue(std::string *value)
 
 static void ApplyEntry(ConfigFile *file, const std::string &name, std::string value)
 {
-    ConfigVariable *variable = FindVariable(name);
+    // A NUL byte ends the name as it ends the value, as the engine reads the same files.
+    ConfigVariable *variable = FindVariable(name.c_str());
     if (variable == nullptr || variable < file->variables ||
         variable >= file->variables + file->count || !variable->bound) {
         return;

@@ -501,7 +501,7 @@ TEST_F(ConfigTest, Load_OverlongFieldsNeverSpillIntoAnotherRow)
     EXPECT_EQ(up, 175);
 }
 
-TEST_F(ConfigTest, Load_NulBytesEndAValueAndSpoilAName)
+TEST_F(ConfigTest, Load_NulBytesEndANameAndAValue)
 {
     int up = 173, sensitivity = 1, down = 175;
     M_LinkIntVariable("key_up", &up);
@@ -509,7 +509,7 @@ TEST_F(ConfigTest, Load_NulBytesEndAValueAndSpoilAName)
     M_LinkIntVariable("mouse_sensitivity", &sensitivity);
     const char text[] = "key_up\0x 80\nmouse_sensitivity 9\0 12\nkey_down \0\n";
     Load(std::string(text, sizeof(text) - 1));
-    EXPECT_EQ(up, 173);
+    EXPECT_EQ(up, 175);
     EXPECT_EQ(sensitivity, 9);
     EXPECT_EQ(down, 175);
 }
