@@ -30,7 +30,7 @@ const char *const uninstall_editions[] = {
 
 // The boxed compilation's installer, then the Lanternway store, one record per product.
 const RegistryValue install_paths[] = {
-    {REGISTRY_LOCAL_MACHINE, "Software\\Fenlow Interactive\\Vorn Collector's Chest", "INSTALLPATH"},
+    {REGISTRY_LOCAL_MACHINE, "Software\\Fenlow Interactive\\Vorn Strongbox", "INSTALLPATH"},
     {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170101", "PATH"},
     {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170102", "PATH"},
     {REGISTRY_LOCAL_MACHINE, "Software\\Lanternway\\Products\\4170103", "PATH"},

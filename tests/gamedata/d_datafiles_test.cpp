@@ -104,7 +104,7 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
         reg, "Software\\Lanternway\\Products\\4170111|PATH|/store/eleven\n" + u +
                  "Vorn2_95|UninstallString|C:\\VORN2\\uninstl.exe /S /games/vorn2-95\n" + u +
                  "Vorn95|UninstallString|C:\\VORN\\uninstall.exe /S /games/nothing\n"
-                 "Software\\Fenlow Interactive\\Vorn Collector's Chest|INSTALLPATH|/chest\n"
+                 "Software\\Fenlow Interactive\\Vorn Strongbox|INSTALLPATH|/chest\n"
                  "Software\\Lanternway\\Products\\4170101|PATH|/store/one\n"
                  "Software\\Lanternway\\Products\\4170105|INSTALLPATH|/wrong/value/name\n"
                  "Software\\Valve\\Steam|InstallPath|/steamlib\n"));
@@ -206,6 +206,8 @@ TEST_F(DataFileSearch, FileNamedDirectlyInTheEnvironmentIsFound)
     const std::string path = "/nowhere;" + file;
     ScopedEnv p("VORNWADPATH", path.c_str());
     EXPECT_EQ(Located("vorn2.wad"), file);
+    // The entry stands for its own file name only.
+    EXPECT_EQ(Located("vorn.wad"), "(none)");
 }
 
 TEST_F(DataFileSearch, FileInAnotherLetterCaseIsFoundInTheExecutableDirectory)
