@@ -63,12 +63,15 @@ bool Widen(const char *text, std::wstring *out)
     return true;
 }
 
-// UTF-16 from the system to a new UTF-8 string, or NULL.
+// UTF-16 from the system to a new UTF-8 string, or NULL (text that cannot be converted is
+// reported on standard output, errno EINVAL).
 char *Narrow(const wchar_t *text)
 {
     int count =
         WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
     if (count <= 0) {
+        errno = EINVAL;
+        printf("ConvertWideToMultiByte: Failed to convert path to multibyte encoding.\n");
         return nullptr;
     }
     auto *result = static_cast<char *>(malloc(static_cast<size_t>(count)));
