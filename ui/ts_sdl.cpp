@@ -357,8 +357,10 @@ static int Translate(SDL_Event *event)
         int chosen = k >= 32 && k <= 126 && s >= 32 && s <= 126 ? s : k;
         if (key_mode == TS_KEYS_RAW)
             return k;
+        // Only the editing keys count while text is typed. Their symbols are never printable,
+        // so a printable position whose layout symbol is one of them gives that symbol.
         if (key_mode == TS_KEYS_TEXT)
-            return s == 8 || s == 13 || s == 27 ? chosen : -1;
+            return s == 8 || s == 13 || s == 27 ? (k >= 32 && k <= 126 ? s : k) : -1;
         return chosen;
     }
 

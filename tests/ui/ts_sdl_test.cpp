@@ -517,7 +517,11 @@ TEST(NextKey, TextModeGivesCodePointsAndOnlyEditingKeys)
     screen.Key(SDL_SCANCODE_BACKSPACE);
     screen.Key(SDL_SCANCODE_RETURN);
     screen.Key(SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(screen.Keys(), (std::vector<int>{617, 97, 0x20AC + 384, 127, 13, 27}));
+    // A layout may put an editing key on a printable position, or on another special key.
+    screen.Key(SDL_SCANCODE_A, SDLK_BACKSPACE);
+    screen.Key(SDL_SCANCODE_SEMICOLON, SDLK_RETURN);
+    screen.Key(SDL_SCANCODE_CAPSLOCK, SDLK_BACKSPACE);
+    EXPECT_EQ(screen.Keys(), (std::vector<int>{617, 97, 0x20AC + 384, 127, 13, 27, 8, 13, 186}));
     TS_SetKeyMode(TS_KEYS_NORMAL);
     EXPECT_FALSE(SDL_IsTextInputActive());
     EXPECT_EQ(TS_GetKeyMode(), TS_KEYS_NORMAL);
