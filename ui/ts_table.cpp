@@ -465,6 +465,12 @@ void TS_TableAdd(TS_Table *table, TS_Widget *value)
     } else {
         Append(table, value);
         value->parent = table;
+        // A widget refilled into the selected cell of a focused table (after TS_TableClear) holds
+        // the focus as the cell's earlier widget did.
+        if (table->focused && table->selected_column < table->columns &&
+            table->count - 1 == table->selected_row * table->columns + table->selected_column) {
+            TS_WidgetSetFocus(value, 1);
+        }
     }
 }
 

@@ -349,6 +349,17 @@ TEST_F(TableNavigation, PageMovesByRowHeightsAndReportsWhetherItMoved)
     EXPECT_EQ(12, table->selected_row);
 }
 
+TEST_F(TableNavigation, WidgetRefilledIntoTheSelectedCellTakesTheFocus)
+{
+    Make(1, {Button(), Button()}, 0, 2);
+    TS_TableClear(table);
+    TS_Widget *first = Button(), *second = Button();
+    TS_TableAddMany(table, first, second);
+    ExpectSelected(0, 2);
+    EXPECT_EQ(0, first->focused);
+    EXPECT_EQ(1, second->focused);
+}
+
 TEST_F(TableNavigation, FocusOnSelectsThroughNestedTablesAndLeafFollows)
 {
     TS_Widget *target = Button("target");
