@@ -32,9 +32,7 @@ static int *IntVariable(TS_InputBox *box)
     return static_cast<int *>(box->variable);
 }
 
-// The leading decimal integer of text: blanks, an optional sign, digits; 0 when there are no
-// digits. Values beyond the int range stop at its ends.
-static int LeadingInteger(const char *text)
+int TS_LeadingInteger(const char *text)
 {
     const char *p = text;
     while (*p == ' ' || *p == '\t') {
@@ -102,7 +100,7 @@ static void Commit(TS_InputBox *box)
         free(*StringVariable(box));
         *StringVariable(box) = copy;
     } else {
-        *IntVariable(box) = LeadingInteger(box->buffer);
+        *IntVariable(box) = TS_LeadingInteger(box->buffer);
     }
     StopEditing(box);
     TS_Emit(box, "changed");

@@ -25,3 +25,8 @@ TS_InputBox *TS_NewStringInput(char **variable, int width);
 // A box editing an int; the typed text's leading decimal integer is stored at commit (0 when
 // there is none).
 TS_InputBox *TS_NewIntInput(int *variable, int width);
+
+// The leading decimal integer of text: blanks, an optional sign, digits; 0 when no digit
+// follows. Values beyond the int range stop at its ends. Int boxes and int spin controls read a
+// typed number with it.
+int TS_LeadingInteger(const char *text);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/ts_inputbox.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
@@ -105,34 +106,6 @@ static void Clamp(TS_SpinControl *spin)
     }
 }
 
-// Leading integer: blanks, an optional sign, digits; 0 without digits; saturates at the int range.
-static int LeadingInteger(const char *text)
-{
-    const char *p = text;
-    while (*p == ' ' || *p == '\t') {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        ++p;
-    }
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value <= static_cast<long long>(INT_MAX) + 1) {
-            value = value * 10 + (*p - '0');
-        }
-    }
-    value = negative ? -value : value;
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
-
 // Leading decimal number in fixed notation (no exponent, whatever the locale); 0 when none.
 static float LeadingDecimal(const char *text)
 {
@@ -154,7 +127,7 @@ static float LeadingDecimal(const char *text)
 static void Parse(TS_SpinControl *spin)
 {
     if (spin->kind == TS_SPIN_INT) {
-        *IntVariable(spin) = LeadingInteger(spin->text);
+        *IntVariable(spin) = TS_LeadingInteger(spin->text);
     } else {
         *FloatVariable(spin) = LeadingDecimal(spin->text);
     }

@@ -121,10 +121,9 @@ TEST_F(DropdownTest, ChoosingAButtonStoresItsIndex)
 
 TEST_F(DropdownTest, EscapeOrAClickOutsideClosesWithoutAChange)
 {
-    int index = 2;
+    int index = 2, pressed = 0;
     fixtures::CloseWindowsOnExit close_windows;
     TS_Dropdown *list = Open(10, 4, &index);
-    int pressed = 0;
     TS_Button *below = TS_NewButtonCb("Below the selector", CountCall, &pressed);
     TS_TableAdd(dialog, below);
 

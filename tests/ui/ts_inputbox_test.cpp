@@ -181,6 +181,7 @@ TEST_F(InputBoxTest, BackspaceOutsideEditingEmptiesOnlyAStringBox)
     }
 
     int value = 77;
+    fixtures::CloseWindowsOnExit close_windows;
     TS_InputBox *box = TS_NewIntInput(&value, 8);
     Open(box);
     screen.Key(SDL_SCANCODE_BACKSPACE);
