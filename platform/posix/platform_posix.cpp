@@ -313,9 +313,11 @@ FILE *PL_CreatePrivateFile(const char *path, const char *mode)
         return nullptr;
     }
     // A file that was already there must be an ordinary file of this user before it is emptied:
-    // anyone else's file could not be kept private. Its old permissions are narrowed.
+    // anyone else's file could not be kept private, and a second name (a hard link planted in a
+    // shared folder) would let the write reach a file elsewhere. Its old permissions are narrowed.
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+        info.st_nlink != 1) {
         close(fd);
         errno = EPERM;
         return nullptr;

@@ -217,6 +217,16 @@ TEST(PlatformFiles, PrivateFileRefusesAnotherUsersFileAndNonFiles)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(PL_CreatePrivateFile(fifo.c_str(), "w"), nullptr) << "and did not block";
 
+    // A hard link to one of the user's own files is refused and the file left as it was.
+    std::string own = dir.file("settings");
+    ASSERT_TRUE(fixtures::WriteFile(own, "keep me"));
+    std::string hard = dir.file("extratmp.cfg");
+    ASSERT_EQ(link(own.c_str(), hard.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(PL_CreatePrivateFile(hard.c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(fixtures::ReadFile(own), "keep me");
+
     if (geteuid() != 0) {
         GTEST_SKIP() << "only the superuser can give a file away";
     }
