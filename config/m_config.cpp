@@ -743,10 +743,11 @@ static void ReportSaveFailure(const char *path, int error)
 // Writes the table to a new file beside the target and moves it over the target in one step, so
 // that a save cut short never leaves a truncated file. For the normal files a symbolic link is
 // followed and its target replaced; for scratch copies (follow_links false) the path itself is.
-static void SaveFile(const ConfigFile *file, const char *path, bool follow_links)
+// True when the file was written and moved into place.
+static bool SaveFile(const ConfigFile *file, const char *path, bool follow_links)
 {
     if (path == nullptr) {
-        return;
+        return false;
     }
     char *target = follow_links ? PL_ResolveLinks(path) : nullptr;
     if (target == nullptr) {
@@ -782,19 +783,22 @@ static void SaveFile(const ConfigFile *file, const char *path, bool follow_links
     }
     free(temporary);
     free(target);
+    return error == 0;
 }
 
-void M_WriteConfigFiles(void)
+int M_WriteConfigFiles(void)
 {
-    SaveFile(&config_main, config_main.path, true);
-    SaveFile(&config_extra, config_extra.path, true);
+    bool main_ok = SaveFile(&config_main, config_main.path, true);
+    bool extra_ok = SaveFile(&config_extra, config_extra.path, true);
+    return main_ok && extra_ok ? 1 : 0;
 }
 
-void M_WriteConfigFilesTo(const char *main_path, const char *extra_path)
+int M_WriteConfigFilesTo(const char *main_path, const char *extra_path)
 {
     // The tables' own paths are never replaced, so the normal files stay the save target.
-    SaveFile(&config_main, main_path, false);
-    SaveFile(&config_extra, extra_path, false);
+    bool main_ok = SaveFile(&config_main, main_path, false);
+    bool extra_ok = SaveFile(&config_extra, extra_path, false);
+    return main_ok && extra_ok ? 1 : 0;
 }
 
 // ============================================================================== paths and

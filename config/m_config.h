@@ -76,13 +76,14 @@ void M_ReadConfigFiles(void);
 // Writes every bound row of config_main to its path, then config_extra to its path. Each file is
 // written beside its target and moved over it in one step; a symbolic link is kept and its target
 // replaced. A file that cannot be written completely is reported on standard error with its path
-// and the old file is left as it was.
-void M_WriteConfigFiles(void);
+// and the old file is left as it was. Both files are always attempted; returns 1 when both were
+// written, 0 when either was not (or has no path yet).
+int M_WriteConfigFiles(void);
 
 // As M_WriteConfigFiles to the two given paths (scratch copies: the files are created readable by
 // the user only and a symbolic link at either path is replaced, never followed). The normal paths
-// are in place again afterwards.
-void M_WriteConfigFilesTo(const char *main_path, const char *extra_path);
+// are in place again afterwards. Returns 1 when both were written, else 0.
+int M_WriteConfigFilesTo(const char *main_path, const char *extra_path);
 
 // New string (caller frees): the directory for saved games of the given data file ("-savedir",
 // "-cdrom", "" when the configuration directory is the executable's, else a "savegames" folder

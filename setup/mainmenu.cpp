@@ -138,7 +138,14 @@ static void SetDesktopTitle(void)
 
 static void QuitSaving(TS_Widget *widget, void *user_data)
 {
-    M_WriteConfigFiles();
+    if (!M_WriteConfigFiles()) {
+        // The store has said why on standard error and kept the old file. Keep the settings in
+        // memory: the player can try again, or leave with "  No   ".
+        TS_ShowMessage(nullptr, "The settings could not be saved.\nConfiguration files:\n%s\n%s",
+                       config_main.path != nullptr ? config_main.path : "",
+                       config_extra.path != nullptr ? config_extra.path : "");
+        return;
+    }
     TS_ScreenClose();
     exit(0);
 }

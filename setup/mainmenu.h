@@ -28,7 +28,8 @@ TS_Window *OpenMainMenu(void);
 
 // The main menu's "Quit" action: opens the "Save settings?" question, whose "  Yes  " saves both
 // files and whose "  No   " does not, both closing the screen and ending the program with
-// status 0; Escape closes the question.
+// status 0; Escape closes the question. When a file cannot be saved, "  Yes  " shows a message
+// window naming both files instead and the program goes on with the question open.
 void QuitPrompt(TS_Widget *widget, void *user_data);
 
 // New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").

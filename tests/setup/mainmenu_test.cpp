@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -190,6 +191,52 @@ TEST_F(MainMenuTest, QuitPrompt_YesSavesBothFilesAndEndsWithStatusZero)
     EXPECT_EXIT(shelltest::Press(TS_TopWindow(), TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
     EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
     EXPECT_TRUE(FileExists(dir.file("fenlow-quolm.cfg")));
+}
+
+// A step that must leave the program running: an exit inside it fails the test process (an
+// ordinary exit with status 0 would otherwise pass unnoticed).
+bool must_keep_running = false;
+void FailIfEndedEarly()
+{
+    if (must_keep_running) {
+        fprintf(stderr, "the program ended during a step that must keep it running\n");
+        std::_Exit(1);
+    }
+}
+
+TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnotherTry)
+{
+    static const int registered = atexit(FailIfEndedEarly);
+    ASSERT_EQ(registered, 0);
+    ASSERT_TRUE(fixtures::WriteFile(dir.file("quolm.cfg"), "key_up 72\n"));
+    TS_Window *menu = Start("quolm");
+    key_up = 'w';
+    shelltest::Press(menu, TS_KEY_ESCAPE);
+    TS_Window *prompt = TS_TopWindow();
+
+    M_SetReplaceFailureForTest(1);
+    testing::internal::CaptureStderr();
+    must_keep_running = true;
+    shelltest::Press(prompt, TS_KEY_ENTER);
+    must_keep_running = false;
+    std::string errors = testing::internal::GetCapturedStderr();
+    M_SetReplaceFailureForTest(0);
+
+    EXPECT_THAT(errors, HasSubstr(dir.file("quolm.cfg")));
+    EXPECT_EQ(ReadFile(dir.file("quolm.cfg")), "key_up 72\n") << "the old file is kept";
+    TS_Window *message = TS_TopWindow();
+    ASSERT_NE(message, prompt) << "a message window reports the failure";
+    std::string text = shelltest::FirstLabelText(message);
+    EXPECT_THAT(text, HasSubstr("could not be saved"));
+    EXPECT_THAT(text, HasSubstr(dir.file("quolm.cfg")));
+    EXPECT_THAT(text, HasSubstr(dir.file("fenlow-quolm.cfg")));
+    EXPECT_EQ(key_up, 'w') << "the change is still in memory";
+
+    // Escape closes the message; "  Yes  " again now saves and ends the program.
+    ASSERT_EQ(shelltest::Press(message, TS_KEY_ESCAPE), 1);
+    ASSERT_EQ(TS_TopWindow(), prompt);
+    EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
+    EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
 }
 
 TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)
