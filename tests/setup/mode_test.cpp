@@ -155,10 +155,17 @@ TEST_F(GameSelectTest, BindGameVariables_BindsEachGamesOwnRows)
     } cases[] = {
         {0,
          {"detaillevel", "show_messages", "screenblocks"},
-         {"savedir", "messageson", "screensize", "back_flat", "nickname", "comport"}},
-        {1, {"screenblocks"}, {"detaillevel", "show_messages", "savedir", "screensize"}},
-        {2, {"savedir", "messageson", "screenblocks"}, {"show_messages", "screensize"}},
-        {3, {"back_flat", "nickname", "screensize", "comport"}, {"screenblocks", "show_messages"}},
+         {"savedir", "messageson", "screensize", "back_flat", "nickname", "comport", "key_flyup",
+          "key_useHealth"}},
+        {1,
+         {"screenblocks", "key_flyup"},
+         {"detaillevel", "show_messages", "savedir", "screensize", "key_useHealth"}},
+        {2,
+         {"savedir", "messageson", "screenblocks", "key_flyup"},
+         {"show_messages", "screensize", "key_useHealth"}},
+        {3,
+         {"back_flat", "nickname", "screensize", "comport", "key_useHealth"},
+         {"screenblocks", "show_messages", "key_flyup"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(game_entries[c.game].name);
