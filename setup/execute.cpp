@@ -24,7 +24,8 @@ static char *program_directory_override = nullptr;
 char *LaunchTempPath(const char *name)
 {
     const char *directory = M_GetEnvironment("TEMP");
-    if (directory == nullptr)
+    // An empty TEMP names no folder (Windows cannot even hold one): it must not become the root.
+    if (directory == nullptr || directory[0] == '\0')
         directory = ".";
     const char separator[2] = {PL_DirSeparator(), '\0'};
     return M_StringJoin(directory, separator, name);

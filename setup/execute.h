@@ -21,7 +21,8 @@ struct LaunchContext {
     FILE *stream;        // the response file, open for writing
 };
 
-// New string: the temporary directory (TEMP, or "." when unset), the system's separator and name.
+// New string: the temporary directory (TEMP, or "." when unset or empty), the system's separator
+// and name.
 char *LaunchTempPath(const char *name);
 
 // Creates (or truncates) the response file, privately and never through a symbolic link. When it

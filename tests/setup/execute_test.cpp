@@ -101,20 +101,26 @@ TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
     std::filesystem::remove(TempFile("tallowin.rsp"));
 }
 
-TEST(LaunchTempPathTest, UsesCurrentFolderWhenTempIsUnset)
+TEST(LaunchTempPathTest, UsesCurrentFolderWhenTempIsUnsetOrEmpty)
 {
-    // A fresh process, so that the environment is read after TEMP is gone.
+    // A fresh process each, so that the environment is read after TEMP has changed.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
-            unsetenv("TEMP");
-            char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
-            fprintf(stderr, "[%s]", path);
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "^\\[\\./tallowin\\.rsp\\]$");
+    for (const char *temp : {static_cast<const char *>(nullptr), ""}) {
+        SCOPED_TRACE(temp == nullptr ? "unset" : "empty");
+        EXPECT_EXIT(
+            {
+                std::error_code ec;
+                std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
+                if (temp == nullptr)
+                    unsetenv("TEMP");
+                else
+                    setenv("TEMP", temp, 1);
+                char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
+                fprintf(stderr, "[%s]", path);
+                exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^\\[\\./tallowin\\.rsp\\]$");
+    }
 }
 
 // The control test with an open screen, as in a dialog.
