@@ -758,7 +758,7 @@ static bool SaveFile(const ConfigFile *file, const char *path, bool follow_links
     int error = 0;
     FILE *stream = PL_CreatePrivateFile(temporary, "w");
     if (stream == nullptr) {
-        error = errno;
+        error = errno != 0 ? errno : EIO;
     } else {
         bool ok = WriteRows(file, stream);
         ok = fflush(stream) == 0 && ok && !ferror(stream);
