@@ -143,9 +143,10 @@ void TestControls(TS_Widget *widget, void *user_data)
 
     char *main_path = LaunchTempPath(LAUNCH_TEST_MAIN_CONFIG);
     char *extra_path = LaunchTempPath(LAUNCH_TEST_EXTRA_CONFIG);
-    M_WriteConfigFilesTo(main_path, extra_path);
+    // Without both copies the game would test other settings than the player's: it is not run.
+    bool copies_written = M_WriteConfigFilesTo(main_path, extra_path) != 0;
 
-    LaunchContext *context = LaunchTryBegin();
+    LaunchContext *context = copies_written ? LaunchTryBegin() : nullptr;
     if (context != nullptr) {
         LaunchAddArgument(context, "-testcontrols");
         LaunchAddArgument(context, "-config \"%s\"", main_path);
@@ -157,7 +158,10 @@ void TestControls(TS_Widget *widget, void *user_data)
     M_DeleteFile(main_path);
     M_DeleteFile(extra_path);
 
-    if (context == nullptr) {
+    if (!copies_written) {
+        TS_ShowMessage("Test failed", "The settings could not be written\nfor the test:\n%s\n%s",
+                       main_path, extra_path);
+    } else if (context == nullptr) {
         // The player may have unsaved changes in the open dialogs: report and carry on.
         char *response_path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
         TS_ShowMessage("Test failed",

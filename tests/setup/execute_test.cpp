@@ -195,6 +195,28 @@ TEST_F(ControlTestTest, TestControls_TellsPlayerAndGoesOnWhenResponseFileCannotB
     std::filesystem::remove(TempFile("tallowin.rsp"));
 }
 
+TEST_F(ControlTestTest, TestControls_DoesNotRunTheGameWhenTheTemporaryCopiesCannotBeWritten)
+{
+    key_up = 'w'; // an unsaved change in memory
+    M_SetReplaceFailureForTest(1);
+    testing::internal::CaptureStderr();
+    TestControls(nullptr, nullptr);
+    std::string errors = testing::internal::GetCapturedStderr();
+    M_SetReplaceFailureForTest(0);
+
+    EXPECT_THAT(errors, HasSubstr(TempFile("tmp.cfg")));
+    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+    EXPECT_FALSE(FileExists(TempFile("tmp.cfg")));
+    EXPECT_FALSE(FileExists(TempFile("extratmp.cfg")));
+    EXPECT_EQ(key_up, 'w');
+    TS_Window *top = TS_TopWindow();
+    ASSERT_NE(top, dialog) << "a message window reports the failure";
+    ASSERT_NE(top, nullptr);
+    TS_CloseWindow(top);
+    EXPECT_EQ(TS_TopWindow(), dialog);
+}
+
 TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZero)
 {
     fixtures::TempDir config_dir;
