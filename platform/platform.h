@@ -1,6 +1,7 @@
 // platform: everything this program asks of the operating system, and the only place where
 // Windows and POSIX differ. posix/platform_posix.cpp and win32/platform_win32.cpp implement this
-// list in this order. Paths and texts are UTF-8; strings returned "new" are freed with free().
+// list in this order; the device queries' test overrides are shared, in devices.cpp, in front of
+// each system's answers. Paths and texts are UTF-8; strings returned "new" are freed with free().
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #if !defined(_WIN32)
 
 #include "platform/platform.h"
+#include "platform/system_queries.h"
 
 #include <cerrno>
 #include <climits>
@@ -511,18 +512,6 @@ int PL_OpenWithShell(const char *path_or_address)
 namespace
 {
 
-std::vector<std::string> midi_test_names;
-bool midi_test_list = false;
-
-bool display_size_fixed = false;
-int display_size_ok = 0;
-int display_width = 0;
-int display_height = 0;
-
-bool display_dpi_fixed = false;
-int display_dpi_ok = 0;
-float display_dpi = 0.0f;
-
 // Starts SDL video for the question when nobody has yet, and stops it again afterwards.
 class VideoForQuery
 {
@@ -551,37 +540,19 @@ class VideoForQuery
 
 } // namespace
 
-int PL_MidiOutputCount(void)
+// POSIX systems offer no MIDI output list; tests supply one through platform.h.
+int PL_SystemMidiOutputCount(void)
 {
-    return midi_test_list ? static_cast<int>(midi_test_names.size()) : 0;
+    return 0;
 }
 
-char *PL_MidiOutputName(int index)
+char *PL_SystemMidiOutputName(int index)
 {
-    if (!midi_test_list || index < 0 || index >= static_cast<int>(midi_test_names.size())) {
-        return nullptr;
-    }
-    return NewString(midi_test_names[static_cast<size_t>(index)]);
+    return nullptr;
 }
 
-void PL_SetMidiOutputsForTest(const char *const *names, int count)
+int PL_SystemDisplaySize(int *width, int *height)
 {
-    midi_test_names.clear();
-    for (int i = 0; i < count; ++i) {
-        midi_test_names.emplace_back(names[i]);
-    }
-    midi_test_list = count > 0;
-}
-
-int PL_DisplaySize(int *width, int *height)
-{
-    if (display_size_fixed) {
-        if (display_size_ok) {
-            *width = display_width;
-            *height = display_height;
-        }
-        return display_size_ok;
-    }
     VideoForQuery video;
     SDL_DisplayMode mode;
     if (!video.ok() || SDL_GetCurrentDisplayMode(0, &mode) != 0) {
@@ -592,27 +563,8 @@ int PL_DisplaySize(int *width, int *height)
     return 1;
 }
 
-void PL_SetDisplaySizeForTest(int ok, int width, int height)
+int PL_SystemDisplayDpi(float *dpi)
 {
-    display_size_fixed = true;
-    display_size_ok = ok ? 1 : 0;
-    display_width = width;
-    display_height = height;
-}
-
-void PL_ResetDisplaySizeForTest(void)
-{
-    display_size_fixed = false;
-}
-
-int PL_DisplayDpi(float *dpi)
-{
-    if (display_dpi_fixed) {
-        if (display_dpi_ok) {
-            *dpi = display_dpi;
-        }
-        return display_dpi_ok;
-    }
     VideoForQuery video;
     float horizontal = 0.0f;
     if (!video.ok() || SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0 ||
@@ -621,18 +573,6 @@ int PL_DisplayDpi(float *dpi)
     }
     *dpi = horizontal;
     return 1;
-}
-
-void PL_SetDisplayDpiForTest(int ok, float dpi)
-{
-    display_dpi_fixed = true;
-    display_dpi_ok = ok ? 1 : 0;
-    display_dpi = dpi;
-}
-
-void PL_ResetDisplayDpiForTest(void)
-{
-    display_dpi_fixed = false;
 }
 
 #endif // !defined(_WIN32)

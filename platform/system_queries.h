@@ -1,0 +1,12 @@
+// system_queries: what each system's file (posix/, win32/) answers about the machine's devices.
+// platform/devices.cpp puts the tests' fixed answers in front of them; nothing outside platform/
+// includes this header.
+#pragma once
+
+// Display 0's current mode; 1 on success, 0 when the system cannot tell.
+int PL_SystemDisplaySize(int *width, int *height);
+// Display 0's horizontal dots per inch; 1 on success, 0 when the system cannot tell.
+int PL_SystemDisplayDpi(float *dpi);
+// The system's MIDI output devices: count, and one's name (new string, NULL for a bad index).
+int PL_SystemMidiOutputCount(void);
+char *PL_SystemMidiOutputName(int index);
