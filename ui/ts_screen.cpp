@@ -330,48 +330,38 @@ static int KnobOffset(int length, int pos, int range)
     return range > 0 ? 1 + pos * (length - 3) / range : 1;
 }
 
-void TS_DrawHScrollBar(int x, int y, int w, int pos, int range)
+// Both bars: an arrow at each end, the track between them and the knob on it. Position i along
+// the bar is cell (x + i, y) for a horizontal bar and (x, y + i) for a vertical one.
+static void DrawScrollBar(int x, int y, int length, int pos, int range, bool vertical)
 {
     ClippedDrawing clipped;
-    if (!InClipRows(y))
+    if (vertical ? !InClipColumns(x) : !InClipRows(y))
         return;
     TS_SavedColours saved;
     TS_SaveColours(&saved);
     TS_SetFg(TS_COLOUR_BLACK);
     TS_SetBg(TS_COLOUR_GREY, 0);
-    TS_MoveTo(x, y);
-    TS_PutGlyph(27);
-    int knob = x + KnobOffset(w, pos, range);
-    for (int c = x + 1; c <= x + w - 2; ++c) {
-        if (!InClipColumns(c))
+    auto move_to = [&](int i) { TS_MoveTo(vertical ? x : x + i, vertical ? y + i : y); };
+    move_to(0);
+    TS_PutGlyph(vertical ? 24 : 27);
+    int knob = KnobOffset(length, pos, range);
+    for (int i = 1; i <= length - 2; ++i) {
+        if (vertical ? !InClipRows(y + i) : !InClipColumns(x + i))
             continue;
-        TS_MoveTo(c, y);
-        TS_PutGlyph(c == knob ? 219 : 177);
+        move_to(i);
+        TS_PutGlyph(i == knob ? 219 : 177);
     }
-    TS_MoveTo(x + w - 1, y);
-    TS_PutGlyph(26);
+    move_to(length - 1);
+    TS_PutGlyph(vertical ? 25 : 26);
     TS_RestoreColours(&saved);
+}
+
+void TS_DrawHScrollBar(int x, int y, int w, int pos, int range)
+{
+    DrawScrollBar(x, y, w, pos, range, false);
 }
 
 void TS_DrawVScrollBar(int x, int y, int h, int pos, int range)
 {
-    ClippedDrawing clipped;
-    if (!InClipColumns(x))
-        return;
-    TS_SavedColours saved;
-    TS_SaveColours(&saved);
-    TS_SetFg(TS_COLOUR_BLACK);
-    TS_SetBg(TS_COLOUR_GREY, 0);
-    TS_MoveTo(x, y);
-    TS_PutGlyph(24);
-    int knob = y + KnobOffset(h, pos, range);
-    for (int r = y + 1; r <= y + h - 2; ++r) {
-        if (!InClipRows(r))
-            continue;
-        TS_MoveTo(x, r);
-        TS_PutGlyph(r == knob ? 219 : 177);
-    }
-    TS_MoveTo(x, y + h - 1);
-    TS_PutGlyph(25);
-    TS_RestoreColours(&saved);
+    DrawScrollBar(x, y, h, pos, range, true);
 }
