@@ -95,32 +95,30 @@ bool ScreenHarness::Find(const std::string &utf8, int *x, int *y) const
     return false;
 }
 
-void ScreenHarness::KeyDown(SDL_Scancode scan, SDL_Keycode sym, Uint16 mod)
+// Pushes one key event; by default the symbol is that of the position in SDL's current key map
+// (US on the dummy driver).
+static void PushKeyEvent(Uint32 type, SDL_Scancode scan, SDL_Keycode sym, Uint16 mod)
 {
     SDL_Event e;
     memset(&e, 0, sizeof(e));
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.windowID = SDL_GetWindowID(TS_HostWindow());
     e.key.keysym.scancode = scan;
-    // By default the symbol of the position in SDL's current key map (US on the dummy driver).
     e.key.keysym.sym = sym == SDLK_UNKNOWN ? SDL_GetKeyFromScancode(scan) : sym;
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
 }
 
+void ScreenHarness::KeyDown(SDL_Scancode scan, SDL_Keycode sym, Uint16 mod)
+{
+    PushKeyEvent(SDL_KEYDOWN, scan, sym, mod);
+}
+
 void ScreenHarness::Key(SDL_Scancode scan, SDL_Keycode sym, Uint16 mod)
 {
-    KeyDown(scan, sym, mod);
-    SDL_Event e;
-    memset(&e, 0, sizeof(e));
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.windowID = SDL_GetWindowID(TS_HostWindow());
-    e.key.keysym.scancode = scan;
-    e.key.keysym.sym = sym == SDLK_UNKNOWN ? SDL_GetKeyFromScancode(scan) : sym;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
+    PushKeyEvent(SDL_KEYDOWN, scan, sym, mod);
+    PushKeyEvent(SDL_KEYUP, scan, sym, mod);
 }
 
 void ScreenHarness::Type(const char *utf8)
