@@ -59,6 +59,25 @@ TS_Window *OpenWindow(int index)
     return window;
 }
 
+// The desktop of the measurement: five windows of 30 widgets each, closed again at the end.
+struct FiveWindows {
+    FiveWindows()
+    {
+        for (int i = 0; i < 5; ++i) {
+            windows.push_back(OpenWindow(i));
+        }
+    }
+    ~FiveWindows()
+    {
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            TS_CloseWindow(*it);
+        }
+    }
+    FiveWindows(const FiveWindows &) = delete;
+    FiveWindows &operator=(const FiveWindows &) = delete;
+    std::vector<TS_Window *> windows;
+};
+
 void BM_MainLoopRedraw(benchmark::State &state)
 {
     fixtures::ScreenHarness screen;
@@ -66,15 +85,9 @@ void BM_MainLoopRedraw(benchmark::State &state)
         state.SkipWithError("the screen did not open");
         return;
     }
-    std::vector<TS_Window *> windows;
-    for (int i = 0; i < 5; ++i) {
-        windows.push_back(OpenWindow(i));
-    }
+    FiveWindows desktop;
     for (auto _ : state) {
         TS_DrawDesktop();
-    }
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        TS_CloseWindow(*it);
     }
 }
 BENCHMARK(BM_MainLoopRedraw)->Unit(benchmark::kMicrosecond);
@@ -87,18 +100,12 @@ void BM_DesktopLayoutAndDraw(benchmark::State &state)
         state.SkipWithError("the screen did not open");
         return;
     }
-    std::vector<TS_Window *> windows;
-    for (int i = 0; i < 5; ++i) {
-        windows.push_back(OpenWindow(i));
-    }
+    FiveWindows desktop;
     for (auto _ : state) {
-        for (TS_Window *window : windows) {
+        for (TS_Window *window : desktop.windows) {
             TS_DrawWindow(window);
         }
         benchmark::ClobberMemory();
-    }
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        TS_CloseWindow(*it);
     }
 }
 BENCHMARK(BM_DesktopLayoutAndDraw)->Unit(benchmark::kMicrosecond);
