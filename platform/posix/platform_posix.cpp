@@ -101,6 +101,21 @@ char *PL_ExecutablePath(void)
 // Both directions count first and write only when the whole result fits, without allocating, so
 // that they work even when the heap is exhausted.
 
+// What a conversion returns once a pass has counted `count` units (terminator not included): the
+// needed count after the writing pass or for a size query, 0 when the result cannot fit, or -1
+// when the counting pass found room and the writing pass follows.
+static int EndOfPass(long long count, bool writing, int out_len)
+{
+    if (count + 1 > INT_MAX) {
+        return 0;
+    }
+    int needed = static_cast<int>(count) + 1;
+    if (writing || out_len == 0) {
+        return needed;
+    }
+    return out_len < needed ? 0 : -1;
+}
+
 int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len)
 {
     if (in == nullptr || out_len < 0 || (out_len > 0 && out == nullptr)) {
@@ -158,19 +173,12 @@ int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len)
                 count += 1;
             }
         }
-        if (count + 1 > INT_MAX) {
-            return 0;
-        }
-        int needed = static_cast<int>(count) + 1;
         if (writing) {
-            out[count] = 0;
-            return needed;
+            out[count] = 0; // the counting pass found room for it
         }
-        if (out_len == 0) {
-            return needed;
-        }
-        if (out_len < needed) {
-            return 0;
+        int result = EndOfPass(count, writing, out_len);
+        if (result >= 0) {
+            return result;
         }
     }
     return 0;
@@ -217,19 +225,12 @@ int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len)
                 put(0x80 | (code & 0x3F));
             }
         }
-        if (count + 1 > INT_MAX) {
-            return 0;
-        }
-        int needed = static_cast<int>(count) + 1;
         if (writing) {
-            out[count] = '\0';
-            return needed;
+            out[count] = 0; // the counting pass found room for it
         }
-        if (out_len == 0) {
-            return needed;
-        }
-        if (out_len < needed) {
-            return 0;
+        int result = EndOfPass(count, writing, out_len);
+        if (result >= 0) {
+            return result;
         }
     }
     return 0;
