@@ -18,17 +18,6 @@ char *exe_directory = nullptr;
 namespace
 {
 
-bool EqualIgnoringCase(const char *a, const char *b)
-{
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower(*a) != lower(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
 bool IsResponseSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -49,7 +38,7 @@ int FindArgument(const char *name, int limit)
         if (myargv[i] == nullptr) {
             break;
         }
-        if (EqualIgnoringCase(myargv[i], name)) {
+        if (M_StringEqualIgnoringCase(myargv[i], name)) {
             return i;
         }
     }

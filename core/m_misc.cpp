@@ -94,16 +94,6 @@ char AsciiUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool EqualIgnoringCase(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (AsciiLower(*a) != AsciiLower(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
 struct EnvironmentEntry {
     char *name;
     char *value; // NULL when the variable was unset at its first request
@@ -118,7 +108,7 @@ size_t environment_cache_count = 0;
 const char *M_GetEnvironment(const char *name)
 {
     for (size_t i = 0; i < environment_cache_count; ++i) {
-        if (EqualIgnoringCase(environment_cache[i].name, name)) {
+        if (M_StringEqualIgnoringCase(environment_cache[i].name, name)) {
             return environment_cache[i].value;
         }
     }
@@ -336,6 +326,16 @@ int M_AppendBounded(char *dest, const char *src, size_t size)
         return 0;
     }
     return M_CopyBounded(dest + used, src, size - used);
+}
+
+int M_StringEqualIgnoringCase(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (AsciiLower(*a) != AsciiLower(*b)) {
+            return 0;
+        }
+    }
+    return *a == *b ? 1 : 0;
 }
 
 int M_HasPrefix(const char *str, const char *prefix)

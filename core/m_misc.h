@@ -41,6 +41,8 @@ template <typename... Parts> char *M_StringJoin(const char *first, Parts... rest
 char *M_StringReplace(const char *text, const char *needle, const char *replacement);
 int M_CopyBounded(char *dest, const char *src, size_t size);   // 1 when all of src fitted
 int M_AppendBounded(char *dest, const char *src, size_t size); // 1 when all of src fitted
+// 1 when the strings are equal but for the letter case of ASCII letters, else 0.
+int M_StringEqualIgnoringCase(const char *a, const char *b);
 int M_HasPrefix(const char *str, const char *prefix);
 int M_HasSuffix(const char *str, const char *suffix);
 void M_LowerCaseInPlace(char *str);

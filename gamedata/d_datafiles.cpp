@@ -3,7 +3,6 @@
 // platform's separator when a directory is added.
 #include "gamedata/d_datafiles.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,17 +86,6 @@ const char *const game_data_subdirs[] = {
 std::vector<std::string> search_dirs;
 bool search_dirs_built = false;
 bool fresh_environment = false; // set by the test reset: bypass the run's environment cache
-
-int EqualIgnoringCase(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b))) {
-            return 0;
-        }
-    }
-    return *a == *b;
-}
 
 // The sub-path with its backslashes turned into the platform's separator.
 std::string NativePath(const char *sub_path)
@@ -280,7 +268,7 @@ char *D_LocateDataFile(const char *name)
     D_BuildSearchDirs();
     for (const std::string &dir : search_dirs) {
         // An entry may name the data file itself rather than its folder.
-        if (HasSeparator(dir) && EqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
+        if (HasSeparator(dir) && M_StringEqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
             char *found = M_FindFileAnyCase(dir.c_str());
             if (found != nullptr) {
                 return found;

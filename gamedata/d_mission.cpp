@@ -1,7 +1,7 @@
 // Missions, modes, the known data files and the episode/map rules.
 #include "gamedata/d_mission.h"
 
-#include <cctype>
+#include "core/m_misc.h"
 
 const DataFileInfo data_files[NUM_DATA_FILES] = {
     {"vorn2.wad", vorn2, commercial, "Vorn II"},
@@ -25,17 +25,6 @@ const DataFileInfo data_files[NUM_DATA_FILES] = {
 
 namespace
 {
-
-int EqualIgnoringCase(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b))) {
-            return 0;
-        }
-    }
-    return *a == *b;
-}
 
 struct EpisodeMapRow {
     GameMission mission;
@@ -61,7 +50,7 @@ constexpr EpisodeMapRow episode_maps[] = {
 int D_IsDataFileName(const char *name)
 {
     for (const DataFileInfo &row : data_files) {
-        if (EqualIgnoringCase(row.name, name)) {
+        if (M_StringEqualIgnoringCase(row.name, name)) {
             return 1;
         }
     }

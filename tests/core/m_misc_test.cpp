@@ -97,6 +97,12 @@ TEST(Strings, PrefixSuffixLowerCaseAndDuplicate)
 
     EXPECT_EQ(Take(M_DupString("copy me")), "copy me");
     EXPECT_EQ(Take(M_DupString("")), "");
+
+    EXPECT_EQ(M_StringEqualIgnoringCase("-CONFIG", "-config"), 1);
+    EXPECT_EQ(M_StringEqualIgnoringCase("", ""), 1);
+    EXPECT_EQ(M_StringEqualIgnoringCase("-config", "-configs"), 0) << "a prefix is not equal";
+    EXPECT_EQ(M_StringEqualIgnoringCase("-configs", "-config"), 0);
+    EXPECT_EQ(M_StringEqualIgnoringCase("\xC3\x84", "\xC3\xA4"), 0) << "only ASCII letters fold";
 }
 
 TEST(Strings, JoinConcatenatesInOrderAndStopsAtAMissingEntry)
