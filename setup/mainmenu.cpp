@@ -10,6 +10,7 @@
 #include "config/m_config.h"
 #include "core/m_misc.h"
 #include "setup/execute.h"
+#include "setup/identity.h"
 #include "setup/mode.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
@@ -184,10 +185,12 @@ TS_Window *OpenMainMenu(void)
     //   "Configure Gamepad/Joystick"  OpenGamepadDialog
     //   "Accessibility"               OpenAccessibilityDialog
     TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));
-    // Then, with the multiplayer dialogs: an empty row (TS_NewStrut (0, 1)) and
+    TS_TableAdd(window, TS_NewStrut(0, 1));
+    // Then, with the network game dialogs:
     //   "Start a Network Game"        OpenStartGameDialog
     //   "Join a Network Game"         OpenJoinGameDialog
-    //   "Multiplayer Configuration"   OpenMultiplayerConfigDialog
+    TS_TableAdd(window,
+                TS_NewButtonCb("Multiplayer Configuration", OpenMultiplayerConfigDialog, nullptr));
 
     TS_WindowAction *quit = TS_NewAction(TS_KEY_ESCAPE, "Quit");
     TS_Connect(quit, "pressed", QuitPrompt, nullptr);
@@ -205,7 +208,9 @@ void ContinueSetup(void)
     SetDesktopTitle();
     M_UseConfigDirectory(nullptr);
     BindGameVariables();
-    // DefaultChatMacros and DefaultPlayerName go here with the multiplayer configuration dialog.
+    // Defaults first, so that values stored in the files replace them.
+    DefaultChatMacros();
+    DefaultPlayerName();
     M_ReadConfigFiles();
     M_SetMusicPackDir();
     OpenMainMenu();

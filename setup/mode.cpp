@@ -12,6 +12,7 @@
 #include "core/m_misc.h"
 #include "gamedata/d_datafiles.h"
 #include "platform/platform.h"
+#include "setup/identity.h"
 #include "ui/ts_button.h"
 #include "ui/ts_label.h"
 #include "ui/ts_strut.h"
@@ -199,8 +200,8 @@ void BindGameVariables(void)
         M_LinkIntVariable("screenblocks", &screen_size);
     }
 
-    // 6. BindMultiplayerSettings (player name, chat macros, and through M_LinkChatControls the
-    //    chat keys) goes here with the multiplayer configuration dialog.
+    // 6. Player name, chat macros and, through M_LinkChatControls, the chat keys.
+    BindMultiplayerSettings();
 }
 
 void ResetGameSelectionForTest(void)

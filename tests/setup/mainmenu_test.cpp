@@ -87,7 +87,8 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     ASSERT_NE(menu, nullptr);
     EXPECT_STREQ(menu->title, "Main Menu");
     EXPECT_STREQ(menu->help, "/setup");
-    EXPECT_EQ(ButtonLabels(menu), (std::vector<std::string>{"Save parameters and launch Quolm"}));
+    EXPECT_EQ(ButtonLabels(menu), (std::vector<std::string>{"Save parameters and launch Quolm",
+                                                            "Multiplayer Configuration"}));
     auto *quit = static_cast<TS_WindowAction *>(menu->actions[0]);
     ASSERT_NE(quit, nullptr);
     EXPECT_STREQ(quit->label, "Quit");
@@ -264,17 +265,19 @@ TEST(MainMenuScreenTest, ShowsTitleLaunchRowAndActionsForPellox)
     SelectGame(ContinueSetup);
     TS_DrawDesktop();
     EXPECT_EQ(screen.Row(0), " Fenlow Pellox Setup ver 7.0.0" + std::string(42, ' ') + "F1=Help ");
-    const char *window[] = {
-        "┌────────────────────────────────────┐", "│             Main Menu              │",
-        "├────────────────────────────────────┤", "│ Save parameters and launch PELLOX! │",
-        "├────────────────────────────────────┤", "│ ESC=Quit              ENTER=Select │",
-        "└────────────────────────────────────┘",
+    // Rows are read from the frame down, so that the test holds however many rows the menu has.
+    TS_Window *menu = TS_TopWindow();
+    int top = menu->frame_y, bottom = menu->frame_y + menu->frame_h - 1;
+    int left = menu->frame_x, width = menu->frame_w;
+    auto inside = [&](const std::string &text) {
+        return "│ " + text + std::string(width - 3 - text.size(), ' ') + "│";
     };
-    for (int row = 0; row < 7; ++row)
-        EXPECT_EQ(screen.Row(9 + row, 21, 38), window[row]) << "row " << 9 + row;
+    EXPECT_EQ(screen.Row(top + 1, left, width), "│             Main Menu              │");
+    EXPECT_EQ(screen.Row(top + 3, left, width), inside("Save parameters and launch PELLOX!"));
+    EXPECT_EQ(screen.Row(bottom - 1, left, width), "│ ESC=Quit              ENTER=Select │");
     // The launch row is selected: grey bar across the window's inside.
-    EXPECT_EQ(screen.Bg(23, 12), 7);
-    EXPECT_EQ(screen.Bg(56, 12), 7);
+    EXPECT_EQ(screen.Bg(left + 2, top + 3), 7);
+    EXPECT_EQ(screen.Bg(left + width - 3, top + 3), 7);
     shelltest::ResetShell();
 }
 

@@ -17,6 +17,7 @@
 #include "core/m_argv.h"
 #include "gamedata/d_datafiles.h"
 #include "setup/execute.h"
+#include "setup/identity.h"
 #include "setup/mode.h"
 #include "tests/support/fixtures.h"
 #include "ui/ts_desktop.h"
@@ -71,6 +72,7 @@ inline void ResetShell()
     M_ResetConfigForTest();
     M_ResetControlsForTest();
     ResetGameSelectionForTest();
+    ResetIdentityForTest();
     D_ResetSearchDirsForTest();
     LaunchSetProgramDirectoryForTest(nullptr);
     std::error_code ec;
