@@ -532,9 +532,26 @@ static bool NameFits(const char *name)
     }
 }
 
+static int (*test_layout)(int scan);
+
+// The symbol the current layout gives the key at a scan-code position.
+static SDL_Keycode LayoutSymbol(int scan)
+{
+    if (test_layout != nullptr)
+        return test_layout(scan);
+    return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scan));
+}
+
+void TS_SetLayoutForTest(int (*symbol_at)(int scan))
+{
+    test_layout = symbol_at;
+}
+
 void TS_KeyName(int key, char *buffer, size_t size)
 {
     const char *name = nullptr;
+    // The layout's own long name of a keypad key ("Keypad *"), in short form ("KP *").
+    char keypad[16] = "";
     if (key == TS_KEY_ENTER) {
         name = "ENTER";
     } else if (key == TS_KEY_ESCAPE) {
@@ -543,10 +560,11 @@ void TS_KeyName(int key, char *buffer, size_t size)
         for (int scan = 0; scan < 104; ++scan) {
             if (scan_keys[scan] != key)
                 continue;
-            const char *layout =
-                SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scan)));
+            const char *layout = SDL_GetKeyName(LayoutSymbol(scan));
             if (NameFits(layout))
                 name = layout;
+            else if (strncmp(layout, "Keypad ", 7) == 0)
+                TS_Format(keypad, sizeof(keypad), "KP %s", layout + 7);
             break;
         }
     }
@@ -558,6 +576,13 @@ void TS_KeyName(int key, char *buffer, size_t size)
             }
         }
     }
+    // The keypad's symbol keys and printable codes that no position gives (a layout's character
+    // read in normal mode) have no table entry; a binding must still show a name, never a code.
+    char printable[2] = {static_cast<char>(key), '\0'};
+    if (name == nullptr && keypad[0] != '\0' && NameFits(keypad))
+        name = keypad;
+    else if (name == nullptr && key > 32 && key < 127)
+        name = printable;
     if (name == nullptr) {
         TS_Format(buffer, size, "??%i", key);
         return;

@@ -145,8 +145,12 @@ void TS_SetClockForTest(unsigned (*clock)(void));
 
 // --- Key names and strings ---------------------------------------------------------------------
 // Writes the upper-case display name of key ("ENTER", "F1", the layout's name of a key where it
-// is short and shown by the code page, "??%i" for unknown codes) into buffer, cut to size - 1.
+// is short and shown by the code page, "KP *" for a keypad key the layout names "Keypad *", a
+// printable code's own character, "??%i" for other unknown codes) into buffer, cut to size - 1.
 void TS_KeyName(int key, char *buffer, size_t size);
+// Replaces the layout that TS_KeyName reads: symbol_at answers the SDL key symbol of a scan-code
+// position (NULL restores SDL's own key map). Tests only.
+void TS_SetLayoutForTest(int (*symbol_at)(int scan));
 // Size 0 does nothing; otherwise copies at most size - 1 bytes, zero-fills the rest of those
 // size - 1 bytes and always terminates.
 void TS_CopyString(char *dst, const char *src, size_t size);

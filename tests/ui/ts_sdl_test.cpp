@@ -1,7 +1,9 @@
 #include "ui/ts_sdl.h"
 
+#include "config/m_config.h"
 #include "platform/platform.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/key_layouts.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -677,7 +680,8 @@ TEST(KeyName, UsesShortLayoutNamesElseTheFallbackTable)
         {187, "F1"},   {216, "F12"},  {157, "CTRL"}, {182, "SHIFT"}, {184, "ALT"},
         {13, "ENTER"}, {27, "ESC"},   {0, ""},       {300, "??300"}, {'a', "A"},
         {'0', "0"},    {'/', "/"},    {172, "LEFT"}, {207, "END"},   {127, "BACKSP"},
-        {204, "NUM5"}, {32, "SPACE"}, {42, "??42"},  {'\\', "\\"},   {-7, "?\?-7"},
+        {204, "NUM5"}, {32, "SPACE"}, {42, "KP *"},  {'\\', "\\"},   {-7, "?\?-7"},
+        {43, "KP +"},  {61, "="},     {35, "#"},     {'<', "<"},     {126, "~"},
     };
     for (const Case &c : cases) {
         char buffer[20];
@@ -690,6 +694,67 @@ TEST(KeyName, UsesShortLayoutNamesElseTheFallbackTable)
     EXPECT_STREQ(small, "BA");
     TS_KeyName(300, small, sizeof(small));
     EXPECT_STREQ(small, "??");
+}
+
+TEST(KeyName, NamesThePositionAfterTheGermanLayout)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    fixtures::ScopedGermanLayout german;
+    struct Case {
+        int key;
+        const char *name;
+    } cases[] = {
+        {'y', "Z"},   {'z', "Y"},   {'-', "\xC3\x9F"}, {'[', "\xC3\xBC"},
+        {']', "+"},   {'\\', "#"},  {';', "\xC3\xB6"}, {'/', "-"},
+        {'`', "^"},   {'=', "="}, // the acute accent has no glyph
+        {42, "KP *"}, {43, "KP +"}, {'a', "A"},        {TS_KEY_F5, "F5"},
+    };
+    for (const Case &c : cases) {
+        char buffer[20];
+        TS_KeyName(c.key, buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, c.name) << c.key;
+    }
+}
+
+// Every key code a key press can give on the US and the German layout, in either key mode, and
+// every code a configuration file can hold, has a name: never empty, never a number.
+TEST(KeyName, EveryKeyOfBothLayoutsHasAName)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    for (bool german : {false, true}) {
+        std::map<int, std::string> codes; // code -> where it came from
+        for (int scan = 0; scan < SDL_NUM_SCANCODES; ++scan) {
+            auto position = static_cast<SDL_Scancode>(scan);
+            SDL_Keycode sym =
+                german ? fixtures::GermanSymbol(position) : SDL_GetKeyFromScancode(position);
+            if (sym == SDLK_UNKNOWN)
+                continue;
+            for (TS_KeyMode mode : {TS_KEYS_RAW, TS_KEYS_NORMAL}) {
+                TS_SetKeyMode(mode);
+                screen.Key(position, sym);
+                for (int code : screen.Keys())
+                    codes.emplace(code, SDL_GetScancodeName(position));
+            }
+        }
+        TS_SetKeyMode(TS_KEYS_NORMAL);
+        for (int scan = 0; scan < 128; ++scan)
+            codes.emplace(scan_to_key[scan], "scan code " + std::to_string(scan));
+        codes.erase(0);               // no key
+        EXPECT_GT(codes.size(), 80u); // the loop saw the keyboard
+
+        std::unique_ptr<fixtures::ScopedGermanLayout> layout;
+        if (german)
+            layout = std::make_unique<fixtures::ScopedGermanLayout>();
+        for (const auto &[code, from] : codes) {
+            char buffer[20];
+            TS_KeyName(code, buffer, sizeof(buffer));
+            EXPECT_NE(buffer[0], '\0') << code << " from " << from;
+            EXPECT_EQ(strstr(buffer, "??"), nullptr)
+                << buffer << " for " << code << " from " << from << (german ? " (German)" : "");
+        }
+    }
 }
 
 TEST(CopyString, CutsZeroFillsAndTerminates)
