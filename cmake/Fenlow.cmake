@@ -10,6 +10,11 @@ if(FENLOW_SANITIZE)
   target_link_options(fenlow_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_include_directories(fenlow_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(WIN32)
+  # The C99 printf family of the mingw-w64 runtime (%zu, %lld, %hhd), which the printf-style
+  # declarations (checked as gnu_printf) promise; the system's msvcrt lacks some of them.
+  target_compile_definitions(fenlow_options INTERFACE __USE_MINGW_ANSI_STDIO=1)
+endif()
 
 # fenlow_add_library(NAME DEPS lib...): a static library of every .cpp in the calling folder
 # (not its sub-folders), linked to DEPS.
@@ -23,10 +28,17 @@ function(fenlow_add_library name)
 endfunction()
 
 # fenlow_add_tests(DEPS lib...): one GoogleTest executable per *_test.cpp in the calling folder,
-# each test registered with CTest.
+# each test registered with CTest. A *_posix_test.cpp is built on POSIX only, a *_win32_test.cpp
+# on Windows only.
 function(fenlow_add_tests)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  # Tests of one system's behaviour are named for it and built only for that system.
+  if(WIN32)
+    list(FILTER tests EXCLUDE REGEX "_posix_test\\.cpp$")
+  else()
+    list(FILTER tests EXCLUDE REGEX "_win32_test\\.cpp$")
+  endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
     get_filename_component(base ${src} NAME_WE)
@@ -34,8 +46,14 @@ function(fenlow_add_tests)
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} fenlow_testsupport fenlow_testmain GTest::gtest GTest::gmock)
     # tests/support/test_main.cpp sets the headless drivers and the tree's folders for every test.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 30)
+    if(CMAKE_CROSSCOMPILING)
+      # Under an emulator (Wine) each start is costly: one CTest test per executable runs all of
+      # its cases in one process.
+      add_test(NAME ${exe} COMMAND ${exe})
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 30)
+    endif()
   endforeach()
 endfunction()
 

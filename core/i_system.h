@@ -10,7 +10,7 @@
 // "Fenlow Vorn 7.0.0" (at most 511 bytes of it) unless "-nogui" is on the command line, shuts SDL
 // down and ends the program with status -1. A second call while the first is reporting prints
 // "Warning: recursive call to I_Error detected." and ends at once. Never returns.
-[[noreturn]] void I_Error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void I_Error(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // As realloc; when size is non-zero and no block can be had, a fatal error. Size 0 returns what
 // the library returns, without error.

@@ -47,5 +47,6 @@ int M_HasPrefix(const char *str, const char *prefix);
 int M_HasSuffix(const char *str, const char *suffix);
 void M_LowerCaseInPlace(char *str);
 // Bytes stored (at most size - 1); size 0 stores nothing.
-int M_Format(char *buf, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int M_Format(char *buf, size_t size, const char *format, ...)
+    __attribute__((format(gnu_printf, 3, 4)));
 int M_FormatV(char *buf, size_t size, const char *format, va_list args);

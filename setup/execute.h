@@ -36,7 +36,7 @@ LaunchContext *LaunchTryBegin(void);
 // Writes one line: the formatted text and a line end. An option and its quoted value may share a
 // line ("-config \"%s\""); the game's reader splits them.
 void LaunchAddArgument(LaunchContext *context, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+    __attribute__((format(gnu_printf, 2, 3)));
 
 // One line per own argument after the program name, in order: inside double quotes when it holds
 // a white-space character, else as it is.

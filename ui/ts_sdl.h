@@ -158,6 +158,6 @@ void TS_CopyString(char *dst, const char *src, size_t size);
 // stored: when the result does not fit (or formatting fails) it is cut at size - 1 bytes,
 // terminated, and size - 1 is returned.
 int TS_Format(char *buffer, size_t size, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+    __attribute__((format(gnu_printf, 3, 4)));
 int TS_FormatV(char *buffer, size_t size, const char *format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+    __attribute__((format(gnu_printf, 3, 0)));

@@ -66,7 +66,7 @@ char *TS_WindowHelpAddress(TS_Window *window);
 
 // A window showing the formatted text (cut at 255 bytes) with only ESC=Close, centred.
 TS_Window *TS_ShowMessage(const char *title, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+    __attribute__((format(gnu_printf, 2, 3)));
 
 // A window action: pressed by its key (letter case ignored) or the left mouse button, emitting
 // "pressed". The label is copied.

@@ -3,10 +3,12 @@
 one framed window, and a golden gear in front of it. 128 x 128 pixels with alpha, anti-aliased by
 4 x 4 supersampling.
 
-    tools/icongen/icongen.py assets/icon_data.cpp [preview.png]
+    tools/icongen/icongen.py assets/icon_data.cpp [preview.png] [--ico assets/fenlow-setup.ico]
 
 writes the pixels as a C++ table (one 32-bit value per pixel: red in the most significant byte,
 then green, blue and alpha) and, when a second path is given, a PNG of the same image to look at.
+With --ico it also writes the Windows icon file that the executable carries as a resource: the
+image at 16, 32 and 48 pixels (scaled down by averaging) as bitmaps, and at 128 as a PNG.
 """
 
 import math
@@ -188,7 +190,7 @@ def write_cpp(path, pixels):
         f.write("\n".join(lines) + "\n")
 
 
-def write_png(path, pixels):
+def png_bytes(pixels):
     raw = bytearray()
     for row in range(SIZE):
         raw.append(0)
@@ -203,18 +205,79 @@ def write_png(path, pixels):
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
+    return png
+
+
+def write_png(path, pixels):
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_bytes(pixels))
+
+
+def scaled(pixels, size):
+    """The image at size x size: each pixel the alpha-weighted average of the block it covers."""
+    step = SIZE // size
+    out = []
+    for y in range(size):
+        for x in range(size):
+            r = g = b = a = 0
+            for sy in range(y * step, (y + 1) * step):
+                for sx in range(x * step, (x + 1) * step):
+                    p = pixels[sy * SIZE + sx]
+                    r += p[0] * p[3]
+                    g += p[1] * p[3]
+                    b += p[2] * p[3]
+                    a += p[3]
+            if a == 0:
+                out.append((0, 0, 0, 0))
+            else:
+                out.append((r // a, g // a, b // a, a // (step * step)))
+    return out
+
+
+def bmp_entry(pixels, size):
+    """An icon image as the icon format's bitmap: header, BGRA rows bottom-up, an AND mask."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    colour = bytearray()
+    for row in reversed(range(size)):
+        for r, g, b, a in pixels[row * size:(row + 1) * size]:
+            colour.extend((b, g, r, a))
+    mask_row = ((size + 31) // 32) * 4
+    return header + bytes(colour) + bytes(mask_row * size)
+
+
+def write_ico(path, pixels):
+    images = [(n, bmp_entry(scaled(pixels, n), n)) for n in (16, 32, 48)]
+    images.append((SIZE, png_bytes(pixels)))
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, body in images:
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(body), offset)
+        offset += len(body)
+    for _, body in images:
+        data += body
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main(argv):
-    if len(argv) not in (2, 3):
+    args = list(argv[1:])
+    ico = None
+    if "--ico" in args:
+        at = args.index("--ico")
+        if at + 1 >= len(args):
+            sys.stderr.write(__doc__)
+            return 2
+        ico = args[at + 1]
+        del args[at:at + 2]
+    if len(args) not in (1, 2):
         sys.stderr.write(__doc__)
         return 2
     pixels = render()
-    write_cpp(argv[1], pixels)
-    if len(argv) == 3:
-        write_png(argv[2], pixels)
+    write_cpp(args[0], pixels)
+    if len(args) == 2:
+        write_png(args[1], pixels)
+    if ico is not None:
+        write_ico(ico, pixels)
     return 0
 
 
