@@ -135,6 +135,16 @@ TS_WindowAction *NewTestButton(void)
     return action;
 }
 
+void ShowResponseFileFailure(const char *title)
+{
+    char *response_path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
+    TS_ShowMessage(title,
+                   "The game could not be started: the\nresponse file\n%s\n"
+                   "could not be created.",
+                   response_path);
+    free(response_path);
+}
+
 void TestControls(TS_Widget *widget, void *user_data)
 {
     TS_Window *message =
@@ -163,12 +173,7 @@ void TestControls(TS_Widget *widget, void *user_data)
                        main_path, extra_path);
     } else if (context == nullptr) {
         // The player may have unsaved changes in the open dialogs: report and carry on.
-        char *response_path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
-        TS_ShowMessage("Test failed",
-                       "The game could not be started: the\nresponse file\n%s\n"
-                       "could not be created.",
-                       response_path);
-        free(response_path);
+        ShowResponseFileFailure("Test failed");
     }
     free(main_path);
     free(extra_path);

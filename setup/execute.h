@@ -42,6 +42,10 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
 // a white-space character, else as it is.
 void LaunchAddOwnArguments(LaunchContext *context);
 
+// A message window titled title saying that the game could not be started because the response
+// file (named with its path) could not be created; for callers of LaunchTryBegin.
+void ShowResponseFileFailure(const char *title);
+
 // Closes the response file, runs the game executable (GameExecutableName) from the setup
 // executable's folder with the one argument "@" + response path, waits for it, deletes the
 // response file and frees the context. Returns the game's exit code, or -1 when it did not start

@@ -20,33 +20,25 @@ static char *player_name = nullptr;
 static char *chat_macros[NUM_CHAT_MACROS] = {};
 
 static const char *const default_chat_macros[NUM_CHAT_MACROS] = {
-    "No",
-    "I'm ready to kick butt!",
-    "I'm OK.",
-    "I'm not looking too good!",
-    "Help!",
-    "You suck!",
-    "Next time, scumbag...",
-    "Come here!",
-    "I'll take care of it.",
-    "Yes",
+    "No",        "I'm ready to kick butt!", "I'm OK.",    "I'm not looking too good!", "Help!",
+    "You suck!", "Next time, scumbag...",   "Come here!", "I'll take care of it.",     "Yes",
 };
 
 // The draw takes an index into each list, so their order is part of the name a seed gives.
 static const char *const name_adjectives[] = {
-    "Grumpy",     "Ecstatic",  "Surly",      "Prepared",      "Crafty",    "Alert",
-    "Sluggish",   "Testy",     "Reluctant",  "Languid",       "Passive",   "Pacifist",
-    "Aggressive", "Hostile",   "Bubbly",     "Giggly",        "Laughing",  "Crying",
-    "Frowning",   "Torpid",    "Lethargic",  "Manic",         "Patient",   "Protective",
-    "Philosophical", "Enquiring", "Debating", "Furious",     "Laid-Back", "Easy-Going",
-    "Cromulent",  "Excitable", "Tired",      "Exhausted",     "Ruminating", "Redundant",
-    "Sporty",     "Ginger",    "Scary",      "Posh",          "Baby",
+    "Grumpy",        "Ecstatic",  "Surly",     "Prepared",  "Crafty",     "Alert",
+    "Sluggish",      "Testy",     "Reluctant", "Languid",   "Passive",    "Pacifist",
+    "Aggressive",    "Hostile",   "Bubbly",    "Giggly",    "Laughing",   "Crying",
+    "Frowning",      "Torpid",    "Lethargic", "Manic",     "Patient",    "Protective",
+    "Philosophical", "Enquiring", "Debating",  "Furious",   "Laid-Back",  "Easy-Going",
+    "Cromulent",     "Excitable", "Tired",     "Exhausted", "Ruminating", "Redundant",
+    "Sporty",        "Ginger",    "Scary",     "Posh",      "Baby",
 };
 static const char *const name_nouns[] = {
-    "Vusk",     "Cacodemon", "Arch-Vile", "Cyberdemon", "Imp",      "Demon",    "Mancubus",
-    "Arachnotron", "Baron",  "Knight",    "Revenant",   "Ettin",    "Maulotaur", "Centaur",
-    "Afrit",    "Serpent",   "Disciple",  "Gargoyle",   "Golem",    "Lich",     "Sentinel",
-    "Acolyte",  "Templar",   "Reaver",    "Spectre",
+    "Vusk",        "Cacodemon", "Arch-Vile", "Cyberdemon", "Imp",   "Demon",     "Mancubus",
+    "Arachnotron", "Baron",     "Knight",    "Revenant",   "Ettin", "Maulotaur", "Centaur",
+    "Afrit",       "Serpent",   "Disciple",  "Gargoyle",   "Golem", "Lich",      "Sentinel",
+    "Acolyte",     "Templar",   "Reaver",    "Spectre",
 };
 static_assert(std::size(name_adjectives) == 41 && std::size(name_nouns) == 25);
 
@@ -124,8 +116,7 @@ void OpenMultiplayerConfigDialog(TS_Widget *widget, void *user_data)
         M_Format(label, sizeof(label), "#%i ", row);
         TS_Label *number = TS_NewLabel(label);
         TS_LabelSetFg(number, 11);
-        TS_TableAddMany(macros, number,
-                        TS_NewStringInput(&chat_macros[row % NUM_CHAT_MACROS], 40));
+        TS_TableAddMany(macros, number, TS_NewStringInput(&chat_macros[row % NUM_CHAT_MACROS], 40));
     }
     TS_TableAdd(window, macros);
 }

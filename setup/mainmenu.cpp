@@ -12,6 +12,7 @@
 #include "setup/execute.h"
 #include "setup/identity.h"
 #include "setup/mode.h"
+#include "setup/multiplayer.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -186,17 +187,18 @@ TS_Window *OpenMainMenu(void)
     //   "Accessibility"               OpenAccessibilityDialog
     TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));
     TS_TableAdd(window, TS_NewStrut(0, 1));
-    // Then, with the network game dialogs:
-    //   "Start a Network Game"        OpenStartGameDialog
-    //   "Join a Network Game"         OpenJoinGameDialog
+    TS_TableAdd(window, TS_NewButtonCb("Start a Network Game", OpenStartGameDialog, nullptr));
+    TS_TableAdd(window, TS_NewButtonCb("Join a Network Game", OpenJoinGameDialog, nullptr));
     TS_TableAdd(window,
                 TS_NewButtonCb("Multiplayer Configuration", OpenMultiplayerConfigDialog, nullptr));
 
     TS_WindowAction *quit = TS_NewAction(TS_KEY_ESCAPE, "Quit");
     TS_Connect(quit, "pressed", QuitPrompt, nullptr);
     TS_WindowSetAction(window, 0, quit);
-    // The centre slot takes the "Warp" action (F2, opening OpenWarpDialog) with the level warp
-    // dialog. The right slot keeps the window's default.
+    TS_WindowAction *warp = TS_NewAction(TS_KEY_F2, "Warp");
+    TS_Connect(warp, "pressed", OpenWarpDialog, nullptr);
+    TS_WindowSetAction(window, 1, warp);
+    // The right slot keeps the window's default.
 
     preset_position = 0;
     TS_WindowOnKey(window, MainMenuKey, nullptr);

@@ -25,18 +25,18 @@ namespace
 {
 
 const char *const adjectives[] = {
-    "Grumpy",        "Ecstatic",  "Surly",     "Prepared",   "Crafty",     "Alert",
-    "Sluggish",      "Testy",     "Reluctant", "Languid",    "Passive",    "Pacifist",
-    "Aggressive",    "Hostile",   "Bubbly",    "Giggly",     "Laughing",   "Crying",
-    "Frowning",      "Torpid",    "Lethargic", "Manic",      "Patient",    "Protective",
-    "Philosophical", "Enquiring", "Debating",  "Furious",    "Laid-Back",  "Easy-Going",
-    "Cromulent",     "Excitable", "Tired",     "Exhausted",  "Ruminating", "Redundant",
-    "Sporty",        "Ginger",    "Scary",     "Posh",       "Baby"};
-const char *const nouns[] = {
-    "Vusk",    "Cacodemon", "Arch-Vile", "Cyberdemon", "Imp",      "Demon",    "Mancubus",
-    "Arachnotron", "Baron", "Knight",    "Revenant",   "Ettin",    "Maulotaur", "Centaur",
-    "Afrit",   "Serpent",   "Disciple",  "Gargoyle",   "Golem",    "Lich",     "Sentinel",
-    "Acolyte", "Templar",   "Reaver",    "Spectre"};
+    "Grumpy",        "Ecstatic",  "Surly",     "Prepared",  "Crafty",     "Alert",
+    "Sluggish",      "Testy",     "Reluctant", "Languid",   "Passive",    "Pacifist",
+    "Aggressive",    "Hostile",   "Bubbly",    "Giggly",    "Laughing",   "Crying",
+    "Frowning",      "Torpid",    "Lethargic", "Manic",     "Patient",    "Protective",
+    "Philosophical", "Enquiring", "Debating",  "Furious",   "Laid-Back",  "Easy-Going",
+    "Cromulent",     "Excitable", "Tired",     "Exhausted", "Ruminating", "Redundant",
+    "Sporty",        "Ginger",    "Scary",     "Posh",      "Baby"};
+const char *const nouns[] = {"Vusk",     "Cacodemon", "Arch-Vile",   "Cyberdemon", "Imp",
+                             "Demon",    "Mancubus",  "Arachnotron", "Baron",      "Knight",
+                             "Revenant", "Ettin",     "Maulotaur",   "Centaur",    "Afrit",
+                             "Serpent",  "Disciple",  "Gargoyle",    "Golem",      "Lich",
+                             "Sentinel", "Acolyte",   "Templar",     "Reaver",     "Spectre"};
 
 // The name the draw gives for a seed: adjective first, then noun.
 std::string NameForSeed(unsigned seed)
@@ -85,10 +85,9 @@ TEST_F(IdentityTest, ContinueSetup_FilesOverrideTheDefaultsAndUnsetOnesKeepThem)
     ASSERT_TRUE(fixtures::WriteFile(dir.file("default.cfg"), "chatmacro3 \"Hold the bridge\"\n"));
     Start("vorn");
 
-    const char *expected[] = {"No",         "I'm ready to kick butt!", "I'm OK.",
-                              "Hold the bridge", "Help!",         "You suck!",
-                              "Next time, scumbag...", "Come here!", "I'll take care of it.",
-                              "Yes"};
+    const char *expected[] = {
+        "No",        "I'm ready to kick butt!", "I'm OK.",    "Hold the bridge",       "Help!",
+        "You suck!", "Next time, scumbag...",   "Come here!", "I'll take care of it.", "Yes"};
     for (int i = 0; i < NUM_CHAT_MACROS; ++i)
         EXPECT_EQ(Text(("chatmacro" + std::to_string(i)).c_str()), expected[i]) << i;
 

@@ -87,8 +87,9 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     ASSERT_NE(menu, nullptr);
     EXPECT_STREQ(menu->title, "Main Menu");
     EXPECT_STREQ(menu->help, "/setup");
-    EXPECT_EQ(ButtonLabels(menu), (std::vector<std::string>{"Save parameters and launch Quolm",
-                                                            "Multiplayer Configuration"}));
+    EXPECT_EQ(ButtonLabels(menu),
+              (std::vector<std::string>{"Save parameters and launch Quolm", "Start a Network Game",
+                                        "Join a Network Game", "Multiplayer Configuration"}));
     auto *quit = static_cast<TS_WindowAction *>(menu->actions[0]);
     ASSERT_NE(quit, nullptr);
     EXPECT_STREQ(quit->label, "Quit");
@@ -194,21 +195,8 @@ TEST_F(MainMenuTest, QuitPrompt_YesSavesBothFilesAndEndsWithStatusZero)
     EXPECT_TRUE(FileExists(dir.file("fenlow-quolm.cfg")));
 }
 
-// A step that must leave the program running: an exit inside it fails the test process (an
-// ordinary exit with status 0 would otherwise pass unnoticed).
-bool must_keep_running = false;
-void FailIfEndedEarly()
-{
-    if (must_keep_running) {
-        fprintf(stderr, "the program ended during a step that must keep it running\n");
-        std::_Exit(1);
-    }
-}
-
 TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnotherTry)
 {
-    static const int registered = atexit(FailIfEndedEarly);
-    ASSERT_EQ(registered, 0);
     ASSERT_TRUE(fixtures::WriteFile(dir.file("quolm.cfg"), "key_up 72\n"));
     TS_Window *menu = Start("quolm");
     key_up = 'w';
@@ -217,9 +205,10 @@ TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnother
 
     M_SetReplaceFailureForTest(1);
     testing::internal::CaptureStderr();
-    must_keep_running = true;
-    shelltest::Press(prompt, TS_KEY_ENTER);
-    must_keep_running = false;
+    {
+        shelltest::KeepRunning guard;
+        shelltest::Press(prompt, TS_KEY_ENTER);
+    }
     std::string errors = testing::internal::GetCapturedStderr();
     M_SetReplaceFailureForTest(0);
 
@@ -274,7 +263,7 @@ TEST(MainMenuScreenTest, ShowsTitleLaunchRowAndActionsForPellox)
     };
     EXPECT_EQ(screen.Row(top + 1, left, width), "│             Main Menu              │");
     EXPECT_EQ(screen.Row(top + 3, left, width), inside("Save parameters and launch PELLOX!"));
-    EXPECT_EQ(screen.Row(bottom - 1, left, width), "│ ESC=Quit              ENTER=Select │");
+    EXPECT_EQ(screen.Row(bottom - 1, left, width), "│ ESC=Quit   F2=Warp    ENTER=Select │");
     // The launch row is selected: grey bar across the window's inside.
     EXPECT_EQ(screen.Bg(left + 2, top + 3), 7);
     EXPECT_EQ(screen.Bg(left + width - 3, top + 3), 7);

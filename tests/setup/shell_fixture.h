@@ -18,6 +18,7 @@
 #include "gamedata/d_datafiles.h"
 #include "setup/execute.h"
 #include "setup/identity.h"
+#include "setup/multiplayer.h"
 #include "setup/mode.h"
 #include "tests/support/fixtures.h"
 #include "ui/ts_desktop.h"
@@ -73,6 +74,7 @@ inline void ResetShell()
     M_ResetControlsForTest();
     ResetGameSelectionForTest();
     ResetIdentityForTest();
+    ResetMultiplayerForTest();
     D_ResetSearchDirsForTest();
     LaunchSetProgramDirectoryForTest(nullptr);
     std::error_code ec;
@@ -182,5 +184,42 @@ inline int Press(TS_Window *window, int key)
     TS_DrawDesktop();
     return TS_WindowInput(window, key);
 }
+
+} // namespace shelltest
+
+#include <cstdio>
+
+namespace shelltest
+{
+
+// While one exists, an exit of the test process (some step ended the program when it must keep
+// running) fails the run instead of passing unnoticed with status 0.
+class KeepRunning
+{
+  public:
+    KeepRunning()
+    {
+        static const int registered = atexit(FailIfEnded);
+        (void)registered;
+        Active() = true;
+    }
+    ~KeepRunning() { Active() = false; }
+    KeepRunning(const KeepRunning &) = delete;
+    KeepRunning &operator=(const KeepRunning &) = delete;
+
+  private:
+    static bool &Active()
+    {
+        static bool active = false;
+        return active;
+    }
+    static void FailIfEnded()
+    {
+        if (Active()) {
+            fprintf(stderr, "the program ended during a step that must keep it running\n");
+            std::_Exit(1);
+        }
+    }
+};
 
 } // namespace shelltest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/ts_button.h"
+#include "ui/ts_checkbox.h"
 #include "ui/ts_label.h"
 #include "ui/ts_scrollpane.h"
 #include "ui/ts_table.h"
@@ -56,24 +57,26 @@ template <typename T> std::vector<T *> FindAll(TS_Widget *root, const TS_WidgetO
 }
 
 // The ops of a kind that does not export them, taken from a throw-away widget.
+inline const TS_WidgetOps *OpsOf(TS_Widget *probe)
+{
+    const TS_WidgetOps *ops = probe->ops;
+    TS_WidgetDestroy(probe);
+    return ops;
+}
 inline const TS_WidgetOps *ButtonOps()
 {
-    static const TS_WidgetOps *ops = [] {
-        TS_Button *probe = TS_NewButton("");
-        const TS_WidgetOps *result = probe->ops;
-        TS_WidgetDestroy(probe);
-        return result;
-    }();
+    static const TS_WidgetOps *ops = OpsOf(TS_NewButton(""));
     return ops;
 }
 inline const TS_WidgetOps *LabelOps()
 {
-    static const TS_WidgetOps *ops = [] {
-        TS_Label *probe = TS_NewLabel("");
-        const TS_WidgetOps *result = probe->ops;
-        TS_WidgetDestroy(probe);
-        return result;
-    }();
+    static const TS_WidgetOps *ops = OpsOf(TS_NewLabel(""));
+    return ops;
+}
+inline const TS_WidgetOps *CheckBoxOps()
+{
+    static int unused;
+    static const TS_WidgetOps *ops = OpsOf(TS_NewCheckBox("", &unused));
     return ops;
 }
 
@@ -84,6 +87,24 @@ inline TS_Button *FindButton(TS_Widget *root, const std::string &text)
         if (text == button->label)
             return button;
     return nullptr;
+}
+
+// The check box below root whose label is text; none when there is none.
+inline TS_CheckBox *FindCheckBox(TS_Widget *root, const std::string &text)
+{
+    for (TS_CheckBox *box : FindAll<TS_CheckBox>(root, CheckBoxOps()))
+        if (text == box->label)
+            return box;
+    return nullptr;
+}
+
+// The labels of the buttons below root, in order.
+inline std::vector<std::string> ButtonTexts(TS_Widget *root)
+{
+    std::vector<std::string> texts;
+    for (TS_Button *button : FindAll<TS_Button>(root, ButtonOps()))
+        texts.push_back(button->label);
+    return texts;
 }
 
 // A label's lines joined by "\n".
