@@ -87,3 +87,11 @@ int PL_DisplayDpi(float *dpi);
 // Tests fix the answer of PL_DisplayDpi (ok 0 makes it fail); reset undoes the override.
 void PL_SetDisplayDpiForTest(int ok, float dpi);
 void PL_ResetDisplayDpiForTest(void);
+
+// --- Network -------------------------------------------------------------------------------
+// New string: the system's text for the error of the last failed socket call on this thread
+// (POSIX: errno; Windows: the thread's last error, which Winsock sets), or NULL when none is
+// recorded. Read it at once after the failure.
+char *PL_SocketErrorText(void);
+// Forgets the recorded error, so that a later failure is never given an older failure's reason.
+void PL_ClearSocketError(void);

@@ -3,7 +3,7 @@
 // and never through a shell, and display facts come from SDL.
 //
 // Sections, in the order of platform.h: paths; text conversion; files; environment; registry;
-// data folders; processes and the shell; devices.
+// data folders; processes and the shell; devices; network.
 
 #if !defined(_WIN32)
 
@@ -574,6 +574,18 @@ int PL_SystemDisplayDpi(float *dpi)
     }
     *dpi = horizontal;
     return 1;
+}
+
+// --- Network -----------------------------------------------------------------------------------
+
+char *PL_SocketErrorText(void)
+{
+    return errno != 0 ? strdup(strerror(errno)) : nullptr;
+}
+
+void PL_ClearSocketError(void)
+{
+    errno = 0;
 }
 
 #endif // !defined(_WIN32)

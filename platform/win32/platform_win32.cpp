@@ -3,7 +3,7 @@
 // documents are opened through the shell. Only this file includes <windows.h>.
 //
 // Sections, in the order of platform.h: paths; text conversion; files; environment; registry;
-// data folders; processes and the shell; devices.
+// data folders; processes and the shell; devices; network.
 
 #if defined(_WIN32)
 
@@ -341,6 +341,33 @@ int PL_SystemDisplayDpi(float *dpi)
     }
     *dpi = static_cast<float>(dots);
     return 1;
+}
+
+// --- Network -----------------------------------------------------------------------------------
+
+char *PL_SocketErrorText(void)
+{
+    DWORD code = GetLastError();
+    if (code == 0) {
+        return nullptr;
+    }
+    char *text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return NewString(message);
+}
+
+void PL_ClearSocketError(void)
+{
+    SetLastError(0);
 }
 
 #endif // defined(_WIN32)

@@ -464,4 +464,16 @@ TEST(PlatformDevices, DisplaySizeAndDpiAskSdlUnlessATestFixesThem)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(PlatformNetwork, SocketErrorTextIsTheSystemsReasonUntilCleared)
+{
+    PL_ClearSocketError();
+    EXPECT_EQ(PL_SocketErrorText(), nullptr);
+    errno = ENETUNREACH;
+    std::unique_ptr<char, decltype(&free)> text(PL_SocketErrorText(), free);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text.get(), strerror(ENETUNREACH));
+    PL_ClearSocketError();
+    EXPECT_EQ(PL_SocketErrorText(), nullptr);
+}
+
 } // namespace
