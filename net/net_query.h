@@ -1,0 +1,81 @@
+// net_query: the stepwise server search. It keeps the targets (game servers, the master server,
+// the local-network broadcast), asks each in turn, asks again on silence, gives up after three
+// tries, and reports every server that answers once, with its response time. It never blocks:
+// the caller starts a search and then calls NET_SearchStep until it answers false.
+#pragma once
+
+#include <cstdint>
+
+#include "net/net_io.h"
+#include "net/net_proto.h"
+
+enum NetPeerKind {
+    NET_PEER_SERVER = 0,
+    NET_PEER_MASTER = 1,
+    NET_PEER_BROADCAST = 2,
+};
+
+enum NetQueryPhase {
+    NET_PHASE_WAITING = 0,  // no request sent yet
+    NET_PHASE_ASKED = 1,    // request sent, no answer yet
+    NET_PHASE_ANSWERED = 2, // answered; later answers are dropped
+    NET_PHASE_SILENT = 3,   // given up
+};
+
+struct NetQueryTarget {
+    int32_t peer_kind; // a NetPeerKind
+    int32_t phase;     // a NetQueryPhase
+    NetAddress *peer;  // holds one reference; NULL for the broadcast target
+    NetQueryData info; // the answer; its texts are the search's own copies
+    int32_t ping_ms;   // from the last request to the answer
+    uint32_t sent_ms;  // clock time of the last request
+    uint32_t tries;    // requests sent
+};
+
+// Timing of the search, in milliseconds of I_MillisecondsSinceStart.
+constexpr uint32_t NET_QUERY_SPACING_MS = 50;  // least time between two requests of any targets
+constexpr uint32_t NET_QUERY_RESEND_MS = 2000; // silence before asking again or giving up
+constexpr uint32_t NET_QUERY_MAX_TRIES = 3;    // requests before a target is given up
+
+// Called once for each server that answers. info's texts stay valid until the next search
+// begins; sender is valid during the call (retain it to keep it).
+typedef void (*NetQueryCallback)(NetAddress *sender, NetQueryData *info, uint32_t ping_ms,
+                                 void *user_data);
+
+// The master server's address text: the environment variable FENLOW_MASTER_SERVER when set and
+// not empty ("host" or "host:port"; without a port 2342 is taken), else the built-in host with
+// port 2342. A pointer to a buffer of this module, valid until the next call.
+const char *NET_MasterServerAddress(void);
+constexpr const char *NET_MASTER_SERVER_HOST = "master.fenlow-games.net";
+constexpr const char *NET_MASTER_SERVER_ENV = "FENLOW_MASTER_SERVER";
+
+// Empties the target list and forgets the last search's error. The first call creates the query
+// context with NET_SDL_Transport; every call opens its socket if it is not open yet.
+void NET_SearchReset(void);
+// Resets and adds the broadcast target. False when no socket could be opened (NET_SearchError
+// says why; the list is then empty, so the first step answers false).
+bool NET_BeginLanSearch(void);
+// Resets and adds the master server's target. False, with the list empty, when no socket could
+// be opened (NET_SearchError says why) or when the master's address does not resolve (a
+// warning on standard error, no search error).
+bool NET_BeginMasterSearch(void);
+// One step: give up on silent targets, send at most one request, read at most one reply and
+// report an answer through callback. True while any target is waiting or asked; false when every
+// target has answered or been given up, when the list is empty, or when a socket error ended
+// the search (then NET_SearchError is set and every open target is given up).
+bool NET_SearchStep(NetQueryCallback callback, void *user_data);
+// The socket error that ended (or kept from starting) the current search, such as
+// "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable"; NULL when the search
+// runs or ended without one. Valid until the next search begins.
+const char *NET_SearchError(void);
+
+// The first target whose peer is the given one (NULL matches the broadcast target); when none
+// and create is set, a new waiting server target holding a reference to peer. NULL when none and
+// not create. The pointer is valid only until the next step or target creation.
+NetQueryTarget *NET_TargetFor(NetAddress *peer, bool create);
+// The target list, for the caller's inspection; valid as NET_TargetFor's answer.
+int NET_TargetCount(void);
+NetQueryTarget *NET_TargetAt(int index);
+
+// Test support: the clock the search reads (NULL restores I_MillisecondsSinceStart).
+void NET_SetQueryClockForTest(uint32_t (*clock)(void));
