@@ -129,19 +129,28 @@ static void KeepFocusVisible(TS_ScrollPane *pane)
     } else if (ly <= top) {
         pane->sy += ly - top;
     }
+    // Sideways only when no column of the widget is in view: a widget wider than the viewport
+    // (a row of a wide list) is always partly in view, and pulling it back to its left edge
+    // before every key would undo each step the pane scrolls by itself.
     int left = pane->x, right = pane->x + pane->vw;
     int lx = leaf->x, lw = static_cast<int>(leaf->w);
-    if (left < lx && lx + lw > right) {
-        pane->sx += (lx + lw) - right;
-    } else if (lx <= left) {
+    if (lx + lw <= left) {
         pane->sx += lx - left;
+    } else if (lx >= right) {
+        int to_right_edge = (lx + lw) - right, to_left_edge = lx - left;
+        pane->sx += to_right_edge < to_left_edge ? to_right_edge : to_left_edge;
     }
 }
 
 static int ScrollPaneKey(TS_Widget *widget, int key)
 {
     TS_ScrollPane *pane = AsScrollPane(widget);
+    TS_WidgetWatch watch(pane);
     int handled = TS_WidgetKey(pane->child, key);
+    // The child's handler may have closed the window, and the pane with it.
+    if (!watch.Alive()) {
+        return 1;
+    }
 
     bool navigation = key == TS_KEY_TAB || (key >= TS_KEY_LEFT && key <= TS_KEY_DOWN) ||
                       key == TS_KEY_PGUP || key == TS_KEY_PGDN;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,28 @@ struct Connection {
 
 } // namespace
 
-// Shared by the widget and every emission running on it, so that a callback may destroy the
-// widget while the emission goes on.
+// Shared by the widget, every emission running on it, queued emissions and watches, so that a
+// callback may destroy the widget while they go on; alive is cleared when the widget is.
 struct TS_SignalTable {
     int references;
+    int alive;
     std::vector<Connection> connections;
 };
+
+namespace
+{
+
+struct QueuedEmission {
+    TS_Widget *widget;
+    TS_SignalTable *signals; // one reference held while queued
+    std::string name;
+};
+
+// Hand-overs running now, and the emissions waiting for their end.
+int hand_overs = 0;
+std::deque<QueuedEmission> queued;
+
+} // namespace
 
 static void ReleaseSignals(TS_SignalTable *signals)
 {
@@ -60,7 +77,7 @@ void *TS_AllocWidgetStorage(size_t size)
 void TS_WidgetInit(TS_Widget *widget, const TS_WidgetOps *ops)
 {
     widget->ops = ops;
-    widget->signals = new TS_SignalTable{1, {}};
+    widget->signals = new TS_SignalTable{1, 1, {}};
     widget->visible = 1;
     widget->align = TS_ALIGN_LEFT;
     widget->focused = 0;
@@ -85,6 +102,57 @@ void TS_Emit(TS_Widget *widget, const char *name)
         }
     }
     ReleaseSignals(signals);
+}
+
+TS_HandOver::TS_HandOver()
+{
+    ++hand_overs;
+}
+
+TS_HandOver::~TS_HandOver()
+{
+    --hand_overs;
+}
+
+void TS_EmitAfterHandOver(TS_Widget *widget, const char *name)
+{
+    if (hand_overs == 0) {
+        TS_Emit(widget, name);
+        return;
+    }
+    ++widget->signals->references;
+    queued.push_back(QueuedEmission{widget, widget->signals, name});
+}
+
+int TS_EmitHandedOver(void)
+{
+    int emitted = 0;
+    // Taken from the front one at a time: a callback may queue more (or emit the queue itself).
+    while (hand_overs == 0 && !queued.empty()) {
+        QueuedEmission emission = std::move(queued.front());
+        queued.pop_front();
+        if (emission.signals->alive) {
+            TS_Emit(emission.widget, emission.name.c_str());
+            ++emitted;
+        }
+        ReleaseSignals(emission.signals);
+    }
+    return emitted;
+}
+
+TS_WidgetWatch::TS_WidgetWatch(TS_Widget *widget) : signals_(widget->signals)
+{
+    ++signals_->references;
+}
+
+TS_WidgetWatch::~TS_WidgetWatch()
+{
+    ReleaseSignals(signals_);
+}
+
+bool TS_WidgetWatch::Alive() const
+{
+    return signals_->alive != 0;
 }
 
 void TS_WidgetMeasure(TS_Widget *widget)
@@ -128,6 +196,7 @@ void TS_WidgetSetFocus(TS_Widget *widget, int focused)
     if (widget == nullptr || widget->focused == focused) {
         return;
     }
+    TS_HandOver hand_over;
     widget->focused = focused;
     if (widget->ops->focus_changed != nullptr) {
         widget->ops->focus_changed(widget, focused);
@@ -149,12 +218,13 @@ int TS_WidgetCanFocus(TS_Widget *widget)
 
 void TS_WidgetDestroy(TS_Widget *widget)
 {
+    widget->signals->alive = 0;
     widget->ops->destroy(widget);
     ReleaseSignals(widget->signals);
     free(widget);
 }
 
-int TS_MouseOverWidget(TS_Widget *widget)
+int TS_InTopWindow(const TS_Widget *widget)
 {
     TS_Window *top = TS_TopWindow();
     if (top == nullptr) {
@@ -164,7 +234,12 @@ int TS_MouseOverWidget(TS_Widget *widget)
     while (ancestor != nullptr && ancestor != top) {
         ancestor = ancestor->parent;
     }
-    if (ancestor == nullptr) {
+    return ancestor != nullptr;
+}
+
+int TS_MouseOverWidget(TS_Widget *widget)
+{
+    if (!TS_InTopWindow(widget)) {
         return 0;
     }
     int column, row;

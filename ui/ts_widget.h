@@ -83,6 +83,41 @@ void TS_Connect(TS_Widget *widget, const char *name, TS_Callback callback, void 
 // are seen by it.
 void TS_Emit(TS_Widget *widget, const char *name);
 
+// Focus hand-overs. While the focus moves (a table selecting another cell, a window opening over
+// another or closing, a window action clicked) no callback may run: it could close the window
+// whose table is still selecting, or open a window while two are flagged focused. A widget that
+// commits because it lost the focus announces it with TS_EmitAfterHandOver, which waits while a
+// hand-over runs. The queue is emitted, in order, by TS_EmitHandedOver at the points where the
+// hand-over is over: after each code offered to a window, when a window closes (before its
+// widgets are destroyed), after a click selected the widget it goes on to, and after each redraw.
+// A queued emission whose widget is destroyed first is dropped.
+struct TS_HandOver {
+    TS_HandOver();
+    ~TS_HandOver();
+    TS_HandOver(const TS_HandOver &) = delete;
+    TS_HandOver &operator=(const TS_HandOver &) = delete;
+};
+// TS_Emit at once when no hand-over runs; otherwise queued.
+void TS_EmitAfterHandOver(TS_Widget *widget, const char *name);
+// Emits the queue unless a hand-over still runs; emissions queued meanwhile are emitted too.
+// Answers how many emissions ran (0 while a hand-over runs).
+int TS_EmitHandedOver(void);
+
+// Tells whether a widget still exists after a call that may destroy it (a callback, the queue
+// above). Holds the widget's signal table, never the record, so it may outlive the widget.
+class TS_WidgetWatch
+{
+  public:
+    explicit TS_WidgetWatch(TS_Widget *widget);
+    ~TS_WidgetWatch();
+    TS_WidgetWatch(const TS_WidgetWatch &) = delete;
+    TS_WidgetWatch &operator=(const TS_WidgetWatch &) = delete;
+    bool Alive() const;
+
+  private:
+    TS_SignalTable *signals_;
+};
+
 // Wrappers over the slots.
 void TS_WidgetMeasure(TS_Widget *widget);
 // Saves the colours, moves the cursor to (x, y), draws, restores the colours.
@@ -91,6 +126,7 @@ int TS_WidgetKey(TS_Widget *widget, int key); // 0 when the slot is empty
 void TS_WidgetMouse(TS_Widget *widget, int column, int row, int button);
 void TS_WidgetLayout(TS_Widget *widget);
 // Nothing for none or when the flag already equals focused; else stores it and tells the kind.
+// Runs as a hand-over (see TS_HandOver).
 void TS_WidgetSetFocus(TS_Widget *widget, int focused);
 void TS_WidgetSetAlign(TS_Widget *widget, int align);
 int TS_WidgetCanFocus(TS_Widget *widget); // 0 when the slot is empty
@@ -98,8 +134,10 @@ int TS_WidgetCanFocus(TS_Widget *widget); // 0 when the slot is empty
 // runs) and frees the record. The widget must no longer be held by a container.
 void TS_WidgetDestroy(TS_Widget *widget);
 
-// 1 when the widget or one of its ancestors is the top window and the mouse cell lies inside
-// the widget's rectangle; 0 otherwise (also when no window is open).
+// 1 when the widget is the top window or lies inside it; 0 otherwise (also when none is open).
+int TS_InTopWindow(const TS_Widget *widget);
+// 1 when the widget is in the top window (TS_InTopWindow) and the mouse cell lies inside the
+// widget's rectangle; 0 otherwise (also when no window is open).
 int TS_MouseOverWidget(TS_Widget *widget);
 // Draws count spaces (none when count <= 0) at the cursor in the current colours, clipped.
 void TS_DrawSpaces(int count);

@@ -310,4 +310,57 @@ TEST_F(ScrollPaneTest, PaneWithoutBarsTakesTheFocusOnlyThroughItsChild)
     TS_WidgetDestroy(pane);
 }
 
+void CloseWindowCallback(TS_Widget *, void *user_data)
+{
+    TS_CloseWindow(static_cast<TS_Window *>(user_data));
+}
+
+TEST_F(ScrollPaneTest, EnterOnAButtonThatClosesTheWindowLeavesThePaneAlone)
+{
+    // As a browser list does on every choice: the pane is gone when the key comes back to it.
+    table = TS_NewTable(1);
+    window = TS_NewWindow("Choose");
+    for (int i = 0; i < 20; ++i) {
+        TS_TableAdd(table, TS_NewButtonCb("Choice", CloseWindowCallback, window));
+    }
+    TS_TableAdd(window, TS_NewScrollPane(0, 5, table));
+    Pump();
+    Press(SDL_SCANCODE_DOWN, 7); // scrolled, so the pane has work left after the key
+    Press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(TS_TopWindow(), nullptr);
+}
+
+TEST_F(ScrollPaneTest, RightScrollsAListWiderThanThePaneToItsEnd)
+{
+    table = NewList(40, 5, 5);
+    TS_ScrollPane *pane = Open(TS_NewScrollPane(20, 0, table));
+    for (int step = 1; step <= 20; ++step) {
+        Press(SDL_SCANCODE_RIGHT);
+        ASSERT_EQ(pane->sx, step);
+    }
+    EXPECT_EQ(TS_WidgetKey(pane, TS_KEY_RIGHT), 0) << "at the end";
+    // Moving down the list keeps the sideways offset: its rows are in view.
+    Press(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(pane->sx, 20);
+    Press(SDL_SCANCODE_LEFT, 20);
+    EXPECT_EQ(pane->sx, 0);
+}
+
+TEST_F(ScrollPaneTest, SelectionMovedOutOfViewSidewaysIsScrolledBackIn)
+{
+    table = TS_NewTable(3);
+    TS_TableAdd(table, TS_NewButton("Column A"));
+    TS_TableAdd(table, TS_NewButton("Column B"));
+    TS_TableAdd(table, TS_NewButton("Column C"));
+    TS_TableSetColumnWidths(table, 10, 10, 10);
+    TS_ScrollPane *pane = Open(TS_NewScrollPane(12, 0, table));
+    Press(SDL_SCANCODE_RIGHT); // B is partly in view: no scroll
+    EXPECT_EQ(pane->sx, 0);
+    Press(SDL_SCANCODE_RIGHT); // C is out of view: its right edge comes to the viewport's
+    EXPECT_EQ(pane->sx, 18);
+    EXPECT_EQ(screen.Row(pane->y, pane->x + 2, 8), "Column C");
+    Press(SDL_SCANCODE_LEFT, 2); // A is out of view again: its left edge comes back
+    EXPECT_EQ(pane->sx, 0);
+}
+
 } // namespace
