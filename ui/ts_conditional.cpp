@@ -80,7 +80,7 @@ static void ConditionalDestroy(TS_Widget *widget)
     TS_WidgetDestroy(AsConditional(widget)->child);
 }
 
-static const TS_WidgetOps conditional_ops = {
+const TS_WidgetOps TS_ConditionalOps = {
     ConditionalCanFocus, ConditionalMeasure, ConditionalDraw,   ConditionalKey,
     ConditionalDestroy,  ConditionalMouse,   ConditionalLayout, ConditionalFocusChanged,
 };
@@ -88,7 +88,7 @@ static const TS_WidgetOps conditional_ops = {
 TS_Conditional *TS_NewConditional(int *variable, int expected, TS_Widget *child)
 {
     TS_Conditional *conditional = TS_AllocWidget<TS_Conditional>();
-    TS_WidgetInit(conditional, &conditional_ops);
+    TS_WidgetInit(conditional, &TS_ConditionalOps);
     conditional->variable = variable;
     conditional->expected = expected;
     conditional->child = child;

@@ -11,6 +11,8 @@ struct TS_Conditional : TS_Widget {
     TS_Widget *child; // owned; its parent is the conditional
 };
 
+extern const TS_WidgetOps TS_ConditionalOps;
+
 TS_Conditional *TS_NewConditional(int *variable, int expected, TS_Widget *child);
 
 // widget itself when condition is non-zero; otherwise destroys widget and returns a new 0 x 0

@@ -18,6 +18,8 @@ static char *desktop_title;
 static TS_IdleHandler idle_handler;
 static void *idle_data;
 static int idle_period;
+// Set when callbacks ran after the last redraw, so that what they did is shown at once.
+static bool redraw_wanted;
 
 // The hint "F1=Help" fills the top line's last nine columns; columns above 70 count as on it.
 static const int HINT_COLUMN = 71;
@@ -32,6 +34,11 @@ int TS_WindowCount(void)
     return stack_count;
 }
 
+TS_Window *TS_DesktopWindow(int index)
+{
+    return index >= 0 && index < stack_count ? stack[index] : nullptr;
+}
+
 int TS_DesktopPush(TS_Window *window)
 {
     if (stack_count == TS_MAX_WINDOWS) {
@@ -39,6 +46,7 @@ int TS_DesktopPush(TS_Window *window)
                 TS_MAX_WINDOWS);
         return 0;
     }
+    TS_HandOver hand_over;
     TS_WidgetSetFocus(TS_TopWindow(), 0);
     stack[stack_count++] = window;
     TS_WidgetSetFocus(window, 1);
@@ -47,6 +55,7 @@ int TS_DesktopPush(TS_Window *window)
 
 void TS_DesktopRemove(TS_Window *window)
 {
+    TS_HandOver hand_over;
     TS_WidgetSetFocus(window, 0);
     int kept = 0;
     for (int i = 0; i < stack_count; ++i) {
@@ -124,6 +133,9 @@ void TS_DrawDesktop(void)
         TS_DrawWindow(stack[i]);
     }
     TS_PresentAll();
+    // A table repairs its selection while it draws; a widget that lost the focus then announces
+    // its commit here.
+    redraw_wanted = TS_EmitHandedOver() > 0;
 }
 
 static void OpenHelp(TS_Window *window)
@@ -162,10 +174,14 @@ void TS_RunDesktop(void)
             return;
         }
         TS_DrawDesktop();
+        if (redraw_wanted) {
+            continue;
+        }
         if (idle_handler != nullptr) {
             TS_WaitForEvent(idle_period);
             if (idle_handler != nullptr) {
                 idle_handler(idle_data);
+                TS_EmitHandedOver();
             }
         } else {
             TS_WaitForEvent(0);

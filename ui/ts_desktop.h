@@ -16,11 +16,14 @@ typedef void (*TS_IdleHandler)(void *user_data);
 TS_Window *TS_TopWindow(void);
 // Number of windows on the stack.
 int TS_WindowCount(void);
+// The window at index (0 is the bottom one), or none outside 0 .. TS_WindowCount() - 1.
+TS_Window *TS_DesktopWindow(int index);
 // Keeps a copy of text for the desktop's top line and sets the host window's title.
 void TS_DesktopTitle(const char *text);
 // Installs (or with none removes) the idle handler; period in milliseconds.
 void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period);
-// Draws the desktop and every window, bottom first, and presents the screen.
+// Draws the desktop and every window, bottom first, and presents the screen; then runs what
+// widgets announce on losing the focus while tables repaired their selections.
 void TS_DrawDesktop(void);
 // The main loop: dispatches input to the top window, redraws, waits. Returns when no window is
 // open.

@@ -93,7 +93,8 @@ static void StopEditing(TS_InputBox *box)
 
 // Stores the edit in the variable and announces it. Editing ends before "changed" runs, so a
 // callback may close the window (or destroy the box) without the box committing a second time.
-static void Commit(TS_InputBox *box)
+// A commit because the focus moved away announces it once the hand-over is over.
+static void Commit(TS_InputBox *box, bool focus_lost)
 {
     if (IsStringBox(box)) {
         char *copy = M_DupString(box->buffer);
@@ -103,7 +104,11 @@ static void Commit(TS_InputBox *box)
         *IntVariable(box) = TS_LeadingInteger(box->buffer);
     }
     StopEditing(box);
-    TS_Emit(box, "changed");
+    if (focus_lost) {
+        TS_EmitAfterHandOver(box, "changed");
+    } else {
+        TS_Emit(box, "changed");
+    }
 }
 
 static void StartEditing(TS_InputBox *box)
@@ -219,7 +224,7 @@ static int InputBoxKey(TS_Widget *widget, int key)
     }
 
     if (key == TS_KEY_ENTER) {
-        Commit(box);
+        Commit(box, false);
     } else if (key == TS_KEY_ESCAPE) {
         StopEditing(box);
     } else if (key == TS_KEY_BACKSPACE) {
@@ -258,7 +263,7 @@ static void InputBoxFocusChanged(TS_Widget *widget, int focused)
 {
     TS_InputBox *box = AsInputBox(widget);
     if (!focused && box->editing) {
-        Commit(box);
+        Commit(box, true);
     }
 }
 

@@ -192,6 +192,7 @@ static void Select(TS_Table *table, int column, int row)
     if (column == table->selected_column && row == table->selected_row) {
         return;
     }
+    TS_HandOver hand_over;
     if (table->focused) {
         TS_Widget *old = CellAt(table, table->selected_column, table->selected_row);
         if (IsReal(old)) {
@@ -369,7 +370,13 @@ static void TableMouse(TS_Widget *widget, int column, int row, int button)
         if (column >= cell->x && column < cell->x + static_cast<int>(cell->w) && row >= cell->y &&
             row < cell->y + static_cast<int>(cell->h)) {
             if (TS_WidgetCanFocus(cell)) {
+                TS_WidgetWatch watch(cell);
                 SelectIndex(table, i);
+                // What the widget that lost the focus announces runs before the press; it may
+                // have closed the window or opened another over it, and then the press is void.
+                if (TS_EmitHandedOver() > 0 && (!watch.Alive() || !TS_InTopWindow(cell))) {
+                    return;
+                }
             }
             TS_WidgetMouse(cell, column, row, button);
             return;

@@ -3,10 +3,12 @@
 
 #include "ui/ts_window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -146,13 +148,26 @@ TS_Window *TS_NewWindow(const char *title)
     TS_DesktopPush(window);
     TS_WindowSetAction(window, 0, TS_NewCloseAction(window));
     TS_WindowSetAction(window, 2, TS_NewSelectAction(window));
+    // A widget of the window below that committed on losing the focus announces it now.
+    TS_EmitHandedOver();
     return window;
 }
 
+// Windows whose TS_CloseWindow is running: a callback it runs ("closed", or what the widget that
+// lost the focus announces) may ask to close the same window again, which then does nothing.
+static std::vector<TS_Window *> closing;
+
 void TS_CloseWindow(TS_Window *window)
 {
+    if (std::find(closing.begin(), closing.end(), window) != closing.end()) {
+        return;
+    }
+    closing.push_back(window);
     TS_Emit(window, "closed");
     TS_DesktopRemove(window);
+    // While its widgets still exist.
+    TS_EmitHandedOver();
+    closing.erase(std::find(closing.begin(), closing.end(), window));
     free(window->title);
     window->title = nullptr;
     for (TS_Widget *&action : window->actions) {
@@ -316,7 +331,7 @@ static int Inside(const TS_Widget *widget, int column, int row)
 }
 
 // Every handler below may close the window: after one has run, the window is not touched again.
-int TS_WindowInput(TS_Window *window, int key)
+static int WindowInput(TS_Window *window, int key)
 {
     if (TS_IsMouseCode(key)) {
         TS_LayoutWindow(window);
@@ -332,9 +347,18 @@ int TS_WindowInput(TS_Window *window, int key)
         }
         for (TS_Widget *action : window->actions) {
             if (action != nullptr && Inside(action, column, row)) {
-                // Losing and regaining the focus makes the selected widget commit its edit.
-                TS_WidgetSetFocus(window, 0);
-                TS_WidgetSetFocus(window, 1);
+                TS_WidgetWatch watch(action);
+                {
+                    // Losing and regaining the focus makes the selected widget commit its edit.
+                    TS_HandOver hand_over;
+                    TS_WidgetSetFocus(window, 0);
+                    TS_WidgetSetFocus(window, 1);
+                }
+                // The commit is announced before the press; when that closed the window or
+                // opened another over it, the press is void.
+                if (TS_EmitHandedOver() > 0 && (!watch.Alive() || TS_TopWindow() != window)) {
+                    return 1;
+                }
                 TS_WidgetMouse(action, column, row, key);
                 return 1;
             }
@@ -354,4 +378,11 @@ int TS_WindowInput(TS_Window *window, int key)
         }
     }
     return 0;
+}
+
+int TS_WindowInput(TS_Window *window, int key)
+{
+    int handled = WindowInput(window, key);
+    TS_EmitHandedOver();
+    return handled;
 }

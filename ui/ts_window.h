@@ -47,9 +47,12 @@ struct TS_WindowAction : TS_Widget {
 };
 
 // A new window (title copied; none for no title bar), open on top of the desktop with the focus,
-// holding a blank separator row and the actions ESC=Close (left) and ENTER=Select (right).
+// holding a blank separator row and the actions ESC=Close (left) and ENTER=Select (right). What
+// a widget of the window below announces on losing the focus runs before it returns.
 TS_Window *TS_NewWindow(const char *title);
-// Emits "closed", takes the window off the desktop, and destroys it with its actions and table.
+// Emits "closed", takes the window off the desktop, runs what widgets announce on losing the
+// focus, and destroys the window with its actions and table. Asked again for a window whose
+// close is running (by one of those callbacks), it does nothing.
 void TS_CloseWindow(TS_Window *window);
 void TS_WindowSetPosition(TS_Window *window, int halign, int valign, int x, int y);
 // Destroys the action in slot (0-2) and stores action (or none); the window becomes its parent.
@@ -80,5 +83,6 @@ TS_WindowAction *TS_NewSelectAction(TS_Window *window); // ENTER "Select": Enter
 void TS_LayoutWindow(TS_Window *window);
 // Lays out and draws the window: frame, table, and the action row.
 void TS_DrawWindow(TS_Window *window);
-// Offers a key or mouse code to the window: listeners, table, actions. 1 when handled.
+// Offers a key or mouse code to the window: listeners, table, actions; then runs what widgets
+// announce on losing the focus meanwhile (TS_EmitHandedOver). 1 when handled.
 int TS_WindowInput(TS_Window *window, int key);

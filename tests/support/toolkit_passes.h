@@ -1,6 +1,8 @@
 // Helpers for toolkit tests that drive windows the way the main loop does, without its wait.
 #pragma once
 
+#include <string>
+
 struct TS_Widget;
 
 namespace fixtures
@@ -23,6 +25,13 @@ struct CloseWindowsOnExit {
     CloseWindowsOnExit &operator=(const CloseWindowsOnExit &) = delete;
     ~CloseWindowsOnExit() { CloseAllWindows(); }
 };
+
+// What is wrong with the focus on the desktop, one line per fault; empty when it is sound:
+// exactly the top window is focused, every container's focused child is its selected one (a
+// table's selected cell, a pane's, wrapper's or file selector's only child) and only while the
+// container is focused, no action is focused, an editing input box is focused, and the key mode
+// is text exactly while a box edits.
+std::string FocusFaults();
 
 // A signal callback that adds one to the int its user data points at.
 void CountCall(TS_Widget *widget, void *user_data);

@@ -279,4 +279,134 @@ TEST_F(InputBoxTest, ChangedCallbackMayCloseTheBoxWindow)
     EXPECT_EQ(TS_GetKeyMode(), TS_KEYS_NORMAL);
 }
 
+// A box committing because the focus moves away, with a "changed" handler that closes the box's
+// window or opens a message over it. The handler must run once the focus has settled, and what
+// it does must leave exactly the top window focused.
+enum class HandOver { ClickOtherWidget, ClickWindowAction, CloseWindow, WindowOpensOver };
+enum class Handler { ClosesTheWindow, OpensAMessage };
+
+struct HandOverCase {
+    HandOver hand_over;
+    Handler handler;
+    const char *name;
+};
+
+struct HandOverRun {
+    TS_Window *window = nullptr;
+    Handler handler = Handler::ClosesTheWindow;
+    int changed = 0;
+    std::string faults_seen_by_handler;
+};
+
+void ChangedHandler(TS_Widget *, void *user_data)
+{
+    HandOverRun *run = static_cast<HandOverRun *>(user_data);
+    ++run->changed;
+    run->faults_seen_by_handler += fixtures::FocusFaults();
+    if (run->handler == Handler::ClosesTheWindow) {
+        TS_CloseWindow(run->window);
+    } else {
+        TS_ShowMessage("Note", "Changed");
+    }
+}
+
+class InputBoxHandOverTest : public ::testing::TestWithParam<HandOverCase>
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(screen.ok()); }
+    void TearDown() override { fixtures::CloseAllWindows(); }
+    fixtures::ScreenHarness screen;
+};
+
+TEST_P(InputBoxHandOverTest, ChangedRunsAfterTheFocusSettled)
+{
+    const HandOverCase &c = GetParam();
+    int value = 0, action_presses = 0;
+    HandOverRun run;
+    run.handler = c.handler;
+    fixtures::CloseWindowsOnExit close_windows;
+
+    TS_Window *below = TS_NewWindow("Below");
+    TS_TableAdd(below, TS_NewButton("Beneath"));
+    TS_InputBox *box = TS_NewIntInput(&value, 5);
+    TS_Button *other = TS_NewButton("Other");
+    run.window = TS_NewWindow("Dialog");
+    TS_TableAdd(run.window, TS_NewRow(box, other));
+    TS_WindowAction *action = TS_NewAction('t', "Test");
+    TS_Connect(action, "pressed", CountCall, &action_presses);
+    TS_WindowSetAction(run.window, 1, action);
+    TS_Connect(box, "changed", ChangedHandler, &run);
+    Pump();
+
+    screen.Key(SDL_SCANCODE_RETURN);
+    screen.Type("7");
+    Pump();
+    ASSERT_EQ(TS_GetKeyMode(), TS_KEYS_TEXT);
+
+    switch (c.hand_over) {
+    case HandOver::ClickOtherWidget:
+        screen.MoveMouseToCell(other->x + 1, other->y);
+        screen.Click(SDL_BUTTON_LEFT);
+        break;
+    case HandOver::ClickWindowAction:
+        screen.MoveMouseToCell(action->x + 2, action->y);
+        screen.Click(SDL_BUTTON_LEFT);
+        break;
+    case HandOver::CloseWindow:
+        TS_CloseWindow(run.window);
+        break;
+    case HandOver::WindowOpensOver:
+        TS_NewWindow("Over");
+        break;
+    }
+    Pump();
+
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(run.changed, 1);
+    EXPECT_EQ(run.faults_seen_by_handler, "");
+    EXPECT_EQ(fixtures::FocusFaults(), "");
+    EXPECT_NE(TS_TopWindow(), nullptr);
+    // A press whose window the handler closed or covered is void.
+    EXPECT_EQ(action_presses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputBox, InputBoxHandOverTest,
+    ::testing::Values(
+        HandOverCase{HandOver::ClickOtherWidget, Handler::ClosesTheWindow, "ClickOther_Closes"},
+        HandOverCase{HandOver::ClickOtherWidget, Handler::OpensAMessage, "ClickOther_Message"},
+        HandOverCase{HandOver::ClickWindowAction, Handler::ClosesTheWindow, "ClickAction_Closes"},
+        HandOverCase{HandOver::ClickWindowAction, Handler::OpensAMessage, "ClickAction_Message"},
+        HandOverCase{HandOver::CloseWindow, Handler::ClosesTheWindow, "Close_ClosesAgain"},
+        HandOverCase{HandOver::CloseWindow, Handler::OpensAMessage, "Close_Message"},
+        HandOverCase{HandOver::WindowOpensOver, Handler::ClosesTheWindow, "Covered_Closes"},
+        HandOverCase{HandOver::WindowOpensOver, Handler::OpensAMessage, "Covered_Message"}),
+    [](const ::testing::TestParamInfo<HandOverCase> &info) { return info.param.name; });
+
+TEST_F(InputBoxTest, ClickOnAnActionAnnouncesTheCommitBeforeThePress)
+{
+    int value = 0;
+    std::string order;
+    fixtures::CloseWindowsOnExit close_windows;
+    TS_InputBox *box = TS_NewIntInput(&value, 5);
+    TS_Window *window = TS_NewWindow("Order");
+    TS_TableAdd(window, box);
+    TS_WindowAction *action = TS_NewAction('t', "Test");
+    TS_WindowSetAction(window, 1, action);
+    TS_Connect(
+        box, "changed",
+        [](TS_Widget *, void *text) { *static_cast<std::string *>(text) += "changed "; }, &order);
+    TS_Connect(
+        action, "pressed",
+        [](TS_Widget *, void *text) { *static_cast<std::string *>(text) += "pressed"; }, &order);
+    Pump();
+    Enter();
+    screen.Type("5");
+    screen.MoveMouseToCell(action->x + 2, action->y);
+    screen.Click(SDL_BUTTON_LEFT);
+    Pump();
+    EXPECT_EQ(order, "changed pressed");
+    EXPECT_EQ(value, 5);
+}
+
 } // namespace
