@@ -52,9 +52,13 @@ static void ChoicePressed(TS_Widget *button, void *user_data)
     Choice *choice = static_cast<Choice *>(user_data);
     Selector *selector = choice->selector;
     TS_Window *window = selector->window;
+    TS_WidgetWatch watch(window);
     *selector->dropdown->variable = choice->index;
     TS_Emit(selector->dropdown, "changed");
-    TS_CloseWindow(window);
+    // A "changed" callback may have closed the selector already (and freed the record).
+    if (watch.Alive()) {
+        TS_CloseWindow(window);
+    }
 }
 
 static int SelectorKey(TS_Window *window, int key, void *user_data)
