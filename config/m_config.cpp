@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cfloat>
 #include <clocale>
 #include <cstdio>
@@ -419,7 +420,26 @@ static std::vector<char *> &HandedOutStrings(void)
     return *strings;
 }
 
-static int replace_fails_for_test = 0;
+// What the last save could not do (M_SaveFailureText) and which files could not be read at
+// start-up (M_ReadFailureText; ReadError holds each file's errno value, 0 when it was read or
+// missing).
+static std::string save_failures;
+static std::string read_failures;
+
+static int &ReadError(const ConfigFile *file)
+{
+    static int main_error = 0;
+    static int extra_error = 0;
+    return file == &config_main ? main_error : extra_error;
+}
+
+static void ReportReadFailure(ConfigFile *file, int error)
+{
+    fprintf(stderr, "Failed to read the configuration file %s: %s\n", file->path,
+            PL_ErrorText(error));
+    ReadError(file) = error;
+    read_failures += std::string(file->path) + "\n" + PL_ErrorText(error) + "\n";
+}
 
 // ============================================================================== lookup and binding
 
@@ -651,11 +671,19 @@ static void ParseEntries(ConfigFile *file, const std::string &data)
     }
 }
 
+// A file that exists but cannot be read (no permission, not a regular file, an I/O error) is
+// reported and remembered, so that the save does not replace it with the defaults. A missing file
+// is normal on first use: the variables keep their defaults.
 static void LoadFile(ConfigFile *file)
 {
+    ReadError(file) = 0;
+    errno = 0;
     FILE *stream = M_OpenFile(file->path, "r");
     if (stream == nullptr) {
-        return; // no file yet: the variables keep their defaults
+        if (errno != ENOENT) {
+            ReportReadFailure(file, errno != 0 ? errno : EIO);
+        }
+        return;
     }
     std::string data;
     char buffer[65536];
@@ -663,7 +691,11 @@ static void LoadFile(ConfigFile *file)
     while ((got = fread(buffer, 1, sizeof(buffer), stream)) > 0) {
         data.append(buffer, got);
     }
+    int error = ferror(stream) ? (errno != 0 ? errno : EIO) : 0;
     fclose(stream);
+    if (error != 0) {
+        ReportReadFailure(file, error);
+    }
     ParseEntries(file, data);
 }
 
@@ -688,117 +720,122 @@ static int KeyScanCode(const ConfigVariable *variable)
     return key;
 }
 
-// True when every byte went out.
-static bool WriteRow(FILE *stream, const ConfigVariable *variable)
+// Appends one printf-formatted piece to text.
+static void AppendFormat(std::string *text, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+static void AppendFormat(std::string *text, const char *format, ...)
 {
-    int column = fprintf(stream, "%s ", variable->name);
-    if (column < 0) {
-        return false;
+    char piece[64];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(piece, sizeof(piece), format, args);
+    va_end(args);
+    if (length > 0) {
+        text->append(piece, std::min(static_cast<size_t>(length), sizeof(piece) - 1));
     }
-    for (; column < VALUE_COLUMN; ++column) {
-        if (fputc(' ', stream) == EOF) {
-            return false;
-        }
+}
+
+static void AppendRow(std::string *text, const ConfigVariable *variable)
+{
+    size_t line_start = text->size();
+    text->append(variable->name).push_back(' ');
+    if (text->size() - line_start < VALUE_COLUMN) {
+        text->append(VALUE_COLUMN - (text->size() - line_start), ' ');
     }
-    int written = -1;
     switch (variable->kind) {
     case DEFAULT_INT:
-        written = fprintf(stream, "%i", *static_cast<const int *>(variable->location));
+        AppendFormat(text, "%i", *static_cast<const int *>(variable->location));
         break;
     case DEFAULT_INT_HEX:
-        written = fprintf(stream, "0x%x",
-                          static_cast<unsigned int>(*static_cast<const int *>(variable->location)));
+        AppendFormat(text, "0x%x",
+                     static_cast<unsigned int>(*static_cast<const int *>(variable->location)));
         break;
     case DEFAULT_STRING: {
         // A variable that holds no string is written as the empty string.
-        const char *text = *static_cast<char *const *>(variable->location);
-        written = fprintf(stream, "\"%s\"", text != nullptr ? text : "");
+        const char *value = *static_cast<char *const *>(variable->location);
+        text->append("\"").append(value != nullptr ? value : "").append("\"");
         break;
     }
     case DEFAULT_FLOAT:
-        written = fprintf(stream, "%f", *static_cast<const float *>(variable->location));
+        // "%f" of the largest float is 46 bytes: it fits the piece.
+        AppendFormat(text, "%f",
+                     static_cast<double>(*static_cast<const float *>(variable->location)));
         break;
     case DEFAULT_KEY:
-        written = fprintf(stream, "%i", KeyScanCode(variable));
+        AppendFormat(text, "%i", KeyScanCode(variable));
         break;
     }
-    return written >= 0 && fputc('\n', stream) != EOF;
+    text->push_back('\n');
 }
 
-static bool WriteRows(const ConfigFile *file, FILE *stream)
+// The whole file as it is written: every bound row in table order.
+static std::string FileText(const ConfigFile *file)
 {
+    std::string text;
     for (int i = 0; i < file->count; ++i) {
-        if (file->variables[i].bound && !WriteRow(stream, &file->variables[i])) {
-            return false;
+        if (file->variables[i].bound) {
+            AppendRow(&text, &file->variables[i]);
         }
     }
-    return true;
+    return text;
 }
 
-static void ReportSaveFailure(const char *path, int error)
+// Notes one file that was not saved, on standard error and for M_SaveFailureText.
+static void ReportSaveFailure(const char *path, const std::string &reason)
 {
-    fprintf(stderr, "Failed to save the configuration file %s: %s\n", path, strerror(error));
+    fprintf(stderr, "Failed to save the configuration file %s: %s\n", path, reason.c_str());
+    save_failures += std::string(path) + "\n" + reason + "\n";
 }
 
-// Writes the table to a new file beside the target and moves it over the target in one step, so
-// that a save cut short never leaves a truncated file. For the normal files a symbolic link is
-// followed and its target replaced; for scratch copies (follow_links false) the path itself is.
-// True when the file was written and moved into place.
-static bool SaveFile(const ConfigFile *file, const char *path, bool follow_links)
+// Writes the table beside the target and moves it over the target in one step (the platform's
+// safe save), so that a save cut short never leaves a truncated file. A file that existed but
+// could not be read at start-up is not replaced: the defaults would overwrite the player's
+// settings. True when the file was written and moved into place.
+static bool SaveFile(const ConfigFile *file, const char *path, int how)
 {
     if (path == nullptr) {
         return false;
     }
-    char *target = follow_links ? PL_ResolveLinks(path) : nullptr;
-    if (target == nullptr) {
-        target = M_DupString(path);
+    int read_error = how == PL_SAVE_SETTINGS ? ReadError(file) : 0;
+    if (read_error != 0) {
+        ReportSaveFailure(path, std::string("not replaced, as it could not be read at start-up (") +
+                                    PL_ErrorText(read_error) + ")");
+        return false;
     }
-    char *temporary = M_StringJoin(target, ".new");
-
-    int error = 0;
-    FILE *stream = PL_CreatePrivateFile(temporary, "w");
-    if (stream == nullptr) {
-        error = errno != 0 ? errno : EIO;
-    } else {
-        bool ok = WriteRows(file, stream);
-        ok = fflush(stream) == 0 && ok && !ferror(stream);
-        if (!ok) {
-            error = errno != 0 ? errno : EIO;
-        }
-        if (fclose(stream) != 0 && ok) {
-            error = errno != 0 ? errno : EIO;
-        }
-        if (error == 0 && replace_fails_for_test) {
-            error = EIO;
-        }
-        if (error == 0 && PL_ReplaceFile(temporary, target) != 0) {
-            error = errno != 0 ? errno : EIO;
-        }
-        if (error != 0) {
-            M_DeleteFile(temporary);
-        }
+    std::string text = FileText(file);
+    errno = 0;
+    if (PL_SaveFile(path, text.data(), text.size(), how) != 0) {
+        ReportSaveFailure(path, PL_ErrorText(errno != 0 ? errno : EIO));
+        return false;
     }
-    if (error != 0) {
-        ReportSaveFailure(path, error);
-    }
-    free(temporary);
-    free(target);
-    return error == 0;
+    return true;
 }
 
 int M_WriteConfigFiles(void)
 {
-    bool main_ok = SaveFile(&config_main, config_main.path, true);
-    bool extra_ok = SaveFile(&config_extra, config_extra.path, true);
+    save_failures.clear();
+    bool main_ok = SaveFile(&config_main, config_main.path, PL_SAVE_SETTINGS);
+    bool extra_ok = SaveFile(&config_extra, config_extra.path, PL_SAVE_SETTINGS);
     return main_ok && extra_ok ? 1 : 0;
 }
 
 int M_WriteConfigFilesTo(const char *main_path, const char *extra_path)
 {
     // The tables' own paths are never replaced, so the normal files stay the save target.
-    bool main_ok = SaveFile(&config_main, main_path, false);
-    bool extra_ok = SaveFile(&config_extra, extra_path, false);
+    save_failures.clear();
+    bool main_ok = SaveFile(&config_main, main_path, PL_SAVE_SCRATCH);
+    bool extra_ok = SaveFile(&config_extra, extra_path, PL_SAVE_SCRATCH);
     return main_ok && extra_ok ? 1 : 0;
+}
+
+const char *M_SaveFailureText(void)
+{
+    return save_failures.c_str();
+}
+
+const char *M_ReadFailureText(void)
+{
+    return read_failures.c_str();
 }
 
 // ============================================================================== paths and
@@ -857,6 +894,7 @@ void M_ReadConfigFiles(void)
         SetPath(&config_extra, M_StringJoin(ConfigDirectory(), extra_file_name));
     }
 
+    read_failures.clear();
     LoadFile(&config_main);
     LoadFile(&config_extra);
 }
@@ -935,7 +973,7 @@ void M_SetMusicPackDir(void)
 
 void M_SetReplaceFailureForTest(int fail)
 {
-    replace_fails_for_test = fail;
+    PL_SetSaveFailureForTest(fail ? PL_SAVE_STEP_RENAME : -1, EIO, 0);
 }
 
 void M_ResetConfigForTest(void)
@@ -955,5 +993,9 @@ void M_ResetConfigForTest(void)
     free(config_directory);
     config_directory = nullptr;
     autoload_path = empty_autoload_path;
-    replace_fails_for_test = 0;
+    ReadError(&config_main) = 0;
+    ReadError(&config_extra) = 0;
+    save_failures.clear();
+    read_failures.clear();
+    PL_SetSaveFailureForTest(-1, 0, 0);
 }

@@ -69,21 +69,31 @@ void M_ChooseConfigFileNames(const char *main_name, const char *extra_name);
 void M_UseConfigDirectory(const char *directory);
 
 // Binds "autoload_path", sets both paths ("-config" and "-extraconfig" values, else the
-// configuration directory followed by the file names) and loads both files. A file that does
-// not open leaves the bound variables as they are.
+// configuration directory followed by the file names) and loads both files. A missing file leaves
+// the bound variables as they are. A file that exists but cannot be read (no permission, not a
+// regular file such as a FIFO or a device, an I/O error) is reported on standard error with its
+// path and reason, listed by M_ReadFailureText, and never replaced by a later save.
 void M_ReadConfigFiles(void);
 
-// Writes every bound row of config_main to its path, then config_extra to its path. Each file is
-// written beside its target and moved over it in one step; a symbolic link is kept and its target
-// replaced. A file that cannot be written completely is reported on standard error with its path
-// and the old file is left as it was. Both files are always attempted; returns 1 when both were
-// written, 0 when either was not (or has no path yet).
+// Writes every bound row of config_main to its path, then config_extra to its path, through the
+// platform's safe save (PL_SaveFile with PL_SAVE_SETTINGS: a new file beside the target flushed
+// to disk and moved over it; links followed only under that routine's owner rule; permissions
+// kept; anything but a regular file refused). A file that cannot be saved, or that could not be
+// read at start-up, is reported on standard error with its path and reason and is left as it
+// was. Both files are always attempted; returns 1 when both were written, 0 when either was not
+// (or has no path yet).
 int M_WriteConfigFiles(void);
 
 // As M_WriteConfigFiles to the two given paths (scratch copies: the files are created readable by
 // the user only and a symbolic link at either path is replaced, never followed). The normal paths
 // are in place again afterwards. Returns 1 when both were written, else 0.
 int M_WriteConfigFilesTo(const char *main_path, const char *extra_path);
+
+// The files the last M_WriteConfigFiles or M_WriteConfigFilesTo could not save: for each, its
+// path on one line and the reason on the next; "" when all were saved. Valid until the next save.
+const char *M_SaveFailureText(void);
+// The files M_ReadConfigFiles found but could not read, in the same form; "" when none.
+const char *M_ReadFailureText(void);
 
 // New string (caller frees): the directory for saved games of the given data file ("-savedir",
 // "-cdrom", "" when the configuration directory is the executable's, else a "savegames" folder
@@ -94,8 +104,8 @@ char *M_SavegameDirectory(const char *data_file_name);
 // folder, sets "music_pack_path" to it when bound, and writes README.txt there.
 void M_SetMusicPackDir(void);
 
-// Test support. Makes every following move of a written file over its target fail (fail 1) or
-// work again (fail 0), as if the program had stopped between writing and moving.
+// Test support. Makes every following move of a written file over its target fail with EIO
+// (fail 1) or work again (fail 0), as if the disk had failed between writing and moving.
 void M_SetReplaceFailureForTest(int fail);
 // Test support. Unbinds every row, clears stored scan codes, both paths, the file names and the
 // configuration directory. Strings already handed out stay valid.

@@ -3,6 +3,7 @@
 
 #include "core/m_argv.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +68,12 @@ int M_ArgPresent(const char *name)
 
 void M_LoadResponseFile(int position, const char *path)
 {
+    // A FIFO or a device is refused by the open itself, before a read could block or never end.
+    errno = 0;
     FILE *handle = M_OpenFile(path, "rb");
     if (handle == nullptr) {
-        printf("\nNo such response file!");
+        printf("\nNo such response file! %s: %s\n", path,
+               PL_ErrorText(errno != 0 ? errno : ENOENT));
         fflush(stdout);
         exit(1);
     }

@@ -27,8 +27,9 @@ int M_ArgPresent(const char *name);
 void M_ExpandResponseFiles(void);
 // Replaces the argument at position by the tokens of the file at path (white-space separated,
 // double quotes group up to the next quote on the same line, no escapes). A file that does not
-// open prints "\nNo such response file!" and ends the program with status 1; an unclosed quote, a
-// short read or too many arguments is a fatal error.
+// open, or is not a regular file (a FIFO, a device), prints "\nNo such response file! %s: %s\n"
+// with the path and the reason and ends the program with status 1; an unclosed quote, a short
+// read or too many arguments is a fatal error.
 void M_LoadResponseFile(int position, const char *path);
 
 // The file-name part of myargv[0]: a pointer into it, valid while myargv is unchanged.

@@ -22,21 +22,59 @@ int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len);
 int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len);
 
 // --- Files ---------------------------------------------------------------------------------
-// As fopen; errno tells why on failure. A directory never opens (on POSIX errno is EISDIR).
+// errno values of this layer beside the system's own; PL_ErrorText gives their reasons.
+constexpr int PL_ENOTREGULAR = 1001;  // a FIFO, a device, a socket where a file must be
+constexpr int PL_EFOREIGNLINK = 1002; // a symbolic link of another user on the way to the file
+// The reason for an errno value, as text to show to the player. Static storage; never NULL.
+const char *PL_ErrorText(int error);
+
+// As fopen, for regular files only: a directory fails with EISDIR, anything else that is not a
+// regular file (a FIFO, a device) with PL_ENOTREGULAR, before anything could block on it; errno
+// tells why on every failure. A write mode empties a file only once it is known to be regular.
 FILE *PL_OpenFile(const char *path, const char *mode);
 // 0 on success, -1 (errno set) on failure.
 int PL_RemoveFile(const char *path);
 int PL_MakeDirectory(const char *path);
-// Moves from over to, replacing to in one step. 0 on success, -1 on failure.
-int PL_ReplaceFile(const char *from, const char *to);
-// New string: the file a write to path should replace. The final target when path is a symbolic
-// link (so links stay links), else path itself. A dangling link gives the path it names; a chain
-// of links that loops gives path as given. Never NULL.
-char *PL_ResolveLinks(const char *path);
 // Creates or truncates a private file for writing ("w" or "wb"): readable by the user only, and
 // never through a symbolic link. NULL (errno set) on failure.
 FILE *PL_CreatePrivateFile(const char *path, const char *mode);
 
+// How PL_SaveFile treats its path.
+enum {
+    // A file of the player's: a symbolic link is followed only when it belongs to this user (or to
+    // the superuser) and leads to a regular or missing file; the old file's permissions (and,
+    // for the superuser, owner and group) are kept, a new file gets 0666 less the umask; the
+    // data reach the disk before the new file takes the old one's place.
+    PL_SAVE_SETTINGS = 0,
+    // A scratch copy: a link at the path is replaced, never followed; readable by the user only;
+    // not flushed to disk.
+    PL_SAVE_SCRATCH = 1,
+};
+// Replaces the file at path with length bytes of text (line ends "\n"; Windows writes them as
+// CR LF). The text goes to a new file beside the target, which then takes the target's place in
+// one step, so that the path always names either the old or the whole new file. When the folder
+// cannot take a new file but the old file may be written (settings only), it is rewritten in
+// place, and its old contents are put back if that fails. Anything but a regular or missing file
+// is refused (PL_ENOTREGULAR). 0 on success; -1 with errno set on failure, when no temporary file
+// is left behind and the old file is as it was (a failure to flush the folder after the move
+// leaves the whole new file).
+int PL_SaveFile(const char *path, const char *text, size_t length, int how);
+
+// The steps of a save, in their order, for the tests' failure hooks. A save in place opens the
+// file at the create step.
+enum {
+    PL_SAVE_STEP_CREATE,
+    PL_SAVE_STEP_WRITE,
+    PL_SAVE_STEP_FLUSH,
+    PL_SAVE_STEP_CLOSE,
+    PL_SAVE_STEP_RENAME,
+    PL_SAVE_STEP_FOLDER_FLUSH,
+    PL_SAVE_STEP_COUNT,
+};
+// Test support: every following save fails at step with the errno value error (error 0 removes
+// the hook), or, with kill set, the process ends itself at once (SIGKILL on POSIX) just before
+// that step, as a power cut would. A step of -1 removes both hooks.
+void PL_SetSaveFailureForTest(int step, int error, int kill);
 // --- Environment ---------------------------------------------------------------------------
 // New string: the variable's value, or NULL when it is unset. Read afresh at each call (no cache).
 // Names compare as on Windows: POSIX takes an exact match first, else the first variable whose
@@ -60,6 +98,8 @@ int PL_DataFolders(char **out, int max);
 // --- Processes and the shell ---------------------------------------------------------------------
 // Runs program with one argument, never through a shell, and waits for it. Returns its exit code,
 // or -1 when it did not start or its exit code cannot be read (POSIX: also when a signal ended it).
+// errno is 0 afterwards once the program started, else the reason it did not (ENOENT, EACCES,
+// ENOEXEC...).
 // POSIX: posix_spawn of program (not searched on PATH) with the vector {program, argument};
 // Windows: CreateProcessW of the command line "program" "argument", each quoted.
 int PL_RunAndWait(const char *program, const char *argument);

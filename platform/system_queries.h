@@ -1,4 +1,5 @@
-// system_queries: what each system's file (posix/, win32/) answers about the machine's devices.
+// system_queries: what each system's file (posix/, win32/) answers about the machine's devices
+// and the few services the shared files ask of it.
 // platform/devices.cpp puts the tests' fixed answers in front of them; nothing outside platform/
 // includes this header.
 #pragma once
@@ -10,3 +11,9 @@ int PL_SystemDisplayDpi(float *dpi);
 // The system's MIDI output devices: count, and one's name (new string, NULL for a bad index).
 int PL_SystemMidiOutputCount(void);
 char *PL_SystemMidiOutputName(int index);
+
+// Ends this process at once, with no clean-up (a power cut, as far as its files are concerned).
+[[noreturn]] void PL_SystemKillSelf(void);
+// The save's failure hook (platform/files.cpp): true, with errno set, when step must fail; ends
+// the process when the hook says so.
+bool PL_SaveStepFails(int step);

@@ -3,6 +3,7 @@
 #include "setup/execute.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "platform/platform.h"
+#include "setup/mainmenu.h"
 #include "setup/mode.h"
 #include "ui/ts_desktop.h"
+#include "ui/ts_label.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
 
@@ -31,15 +34,23 @@ char *LaunchTempPath(const char *name)
     return M_StringJoin(directory, separator, name);
 }
 
+// Why the last launch did not start the game, for the message window; "" when it started.
+static std::string launch_failure;
+
 LaunchContext *LaunchTryBegin(void)
 {
     char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
     // The temporary folder may be shared with other users: never write through a link someone
     // planted there, and keep the arguments (paths, addresses) readable by this user only.
+    errno = 0;
     FILE *stream = PL_CreatePrivateFile(path, "w");
     if (stream == nullptr) {
+        int error = errno != 0 ? errno : EIO;
         fprintf(stderr, "Error opening response file\n");
+        launch_failure = std::string("The response file\n") + path + "\ncould not be created:\n" +
+                         PL_ErrorText(error);
         free(path);
+        errno = error;
         return nullptr;
     }
     auto *context = static_cast<LaunchContext *>(I_Realloc(nullptr, sizeof(LaunchContext)));
@@ -102,16 +113,36 @@ static char *ProgramDirectory(void)
 
 int LaunchRun(LaunchContext *context)
 {
-    fclose(context->stream);
+    // The game must get every line: a write that failed (a full disk) or a failed close leaves
+    // the file incomplete, and the game is not started on it.
+    bool complete = ferror(context->stream) == 0;
+    int error = complete ? 0 : (errno != 0 ? errno : EIO);
+    if (fclose(context->stream) != 0 && complete) {
+        complete = false;
+        error = errno != 0 ? errno : EIO;
+    }
     context->stream = nullptr;
 
     int result = -1;
     const char *executable = GameExecutableName();
-    if (executable != nullptr) {
+    if (!complete) {
+        launch_failure = std::string("The response file\n") + context->response_path +
+                         "\ncould not be written:\n" + PL_ErrorText(error);
+    } else if (executable == nullptr) {
+        launch_failure = "No game has been chosen.";
+    } else {
         char *directory = ProgramDirectory();
         char *program = M_StringJoin(directory, executable);
         char *argument = M_StringJoin("@", context->response_path);
+        errno = 0;
         result = PL_RunAndWait(program, argument);
+        // The platform leaves errno 0 once the game has started, whatever it returned.
+        if (result == -1 && errno != 0) {
+            launch_failure = std::string("The game could not be started:\n") + program + "\n" +
+                             PL_ErrorText(errno);
+        } else {
+            launch_failure.clear();
+        }
         free(argument);
         free(program);
         free(directory);
@@ -121,6 +152,69 @@ int LaunchRun(LaunchContext *context)
     free(context->response_path);
     free(context);
     return result;
+}
+
+const char *LaunchFailureText(void)
+{
+    return launch_failure.c_str();
+}
+
+// Breaks a line longer than the width after its last separator or blank that leaves at least
+// half the width on the line, else at the width itself. Widths count characters, not bytes.
+static std::string WrapLine(const std::string &line, size_t width)
+{
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        size_t count = 0, end = start, last_break = std::string::npos;
+        while (end < line.size() && count < width) {
+            size_t next = end + 1;
+            while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80)
+                ++next;
+            ++count;
+            if ((line[end] == '/' || line[end] == '\\' || line[end] == ' ') && count >= width / 2)
+                last_break = next;
+            end = next;
+        }
+        if (end >= line.size()) {
+            out += line.substr(start);
+            return out;
+        }
+        if (last_break != std::string::npos)
+            end = last_break;
+        out += line.substr(start, end - start) + "\n";
+        start = end;
+    }
+}
+
+std::string WrapMessageText(const std::string &text, size_t width)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out += WrapLine(text.substr(start, end - start), width);
+        if (end < text.size())
+            out += "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+TS_Window *ShowFailureMessage(const char *title, const std::string &text)
+{
+    // As TS_ShowMessage, without its cut at 255 bytes, for messages that carry whole paths.
+    std::string body = text;
+    while (!body.empty() && body.back() == '\n')
+        body.pop_back();
+    TS_Window *window = TS_NewWindow(title);
+    TS_TableAdd(window, TS_NewLabel(WrapMessageText(body, MESSAGE_WIDTH).c_str()));
+    TS_WindowSetAction(window, 0, nullptr);
+    TS_WindowSetAction(window, 2, nullptr);
+    TS_WindowSetAction(window, 1, TS_NewCloseAction(window));
+    return window;
 }
 
 int OpenWithShell(const char *path)
@@ -137,12 +231,7 @@ TS_WindowAction *NewTestButton(void)
 
 void ShowResponseFileFailure(const char *title)
 {
-    char *response_path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
-    TS_ShowMessage(title,
-                   "The game could not be started: the\nresponse file\n%s\n"
-                   "could not be created.",
-                   response_path);
-    free(response_path);
+    ShowFailureMessage(title, LaunchFailureText());
 }
 
 void TestControls(TS_Widget *widget, void *user_data)
@@ -154,39 +243,59 @@ void TestControls(TS_Widget *widget, void *user_data)
     char *main_path = LaunchTempPath(LAUNCH_TEST_MAIN_CONFIG);
     char *extra_path = LaunchTempPath(LAUNCH_TEST_EXTRA_CONFIG);
     // Without both copies the game would test other settings than the player's: it is not run.
-    bool copies_written = M_WriteConfigFilesTo(main_path, extra_path) != 0;
-
-    LaunchContext *context = copies_written ? LaunchTryBegin() : nullptr;
-    if (context != nullptr) {
-        LaunchAddArgument(context, "-testcontrols");
-        LaunchAddArgument(context, "-config \"%s\"", main_path);
-        LaunchAddArgument(context, "-extraconfig \"%s\"", extra_path);
-        LaunchRun(context);
+    // The player may have unsaved changes in the open dialogs: every failure is reported and the
+    // setup carries on.
+    std::string failure;
+    if (M_WriteConfigFilesTo(main_path, extra_path) == 0) {
+        failure =
+            std::string("The settings could not be written for the test:\n") + M_SaveFailureText();
+    } else {
+        LaunchContext *context = LaunchTryBegin();
+        if (context != nullptr) {
+            LaunchAddArgument(context, "-testcontrols");
+            LaunchAddArgument(context, "-config \"%s\"", main_path);
+            LaunchAddArgument(context, "-extraconfig \"%s\"", extra_path);
+            LaunchRun(context);
+        }
+        failure = LaunchFailureText();
     }
 
     TS_CloseWindow(message);
     M_DeleteFile(main_path);
     M_DeleteFile(extra_path);
-
-    if (!copies_written) {
-        TS_ShowMessage("Test failed", "The settings could not be written\nfor the test:\n%s\n%s",
-                       main_path, extra_path);
-    } else if (context == nullptr) {
-        // The player may have unsaved changes in the open dialogs: report and carry on.
-        ShowResponseFileFailure("Test failed");
-    }
+    if (!failure.empty())
+        ShowFailureMessage("Test failed", failure);
     free(main_path);
     free(extra_path);
 }
 
 void LaunchAndExit(TS_Widget *widget, void *user_data)
 {
-    M_WriteConfigFiles();
-    TS_ScreenClose();
-    LaunchContext *context = LaunchBegin();
+    // Nothing is started on settings that did not reach their files, nor without a complete
+    // response file; the menu stays with every setting kept.
+    if (!M_WriteConfigFiles()) {
+        ShowSaveFailure();
+        return;
+    }
+    LaunchContext *context = LaunchTryBegin();
+    if (context == nullptr) {
+        ShowFailureMessage(nullptr, LaunchFailureText());
+        return;
+    }
     LaunchAddOwnArguments(context);
+    TS_ScreenClose();
     LaunchRun(context);
-    exit(0);
+    if (LaunchFailureText()[0] == '\0')
+        exit(0); // the game ran; its own status does not matter
+    // The game did not start: the screen comes back with the reason.
+    SetupOpenScreen();
+    ShowFailureMessage(nullptr, LaunchFailureText());
+}
+
+TS_Window *ShowSaveFailure(void)
+{
+    return ShowFailureMessage(nullptr, std::string("The settings could not be saved.\n\n") +
+                                           M_SaveFailureText());
 }
 
 void LaunchSetProgramDirectoryForTest(const char *directory)

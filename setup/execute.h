@@ -4,10 +4,13 @@
 // waited for. Also the control test, which runs the game on temporary copies of the configuration.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 struct TS_Widget;
 struct TS_WindowAction;
+struct TS_Window;
 
 // File names in the temporary directory.
 constexpr const char *LAUNCH_RESPONSE_FILE = "tallowin.rsp";
@@ -29,8 +32,8 @@ char *LaunchTempPath(const char *name);
 // cannot be created: "Error opening response file\n" on standard error and the program ends with
 // status -1.
 LaunchContext *LaunchBegin(void);
-// As LaunchBegin, but when the response file cannot be created the same message is written and
-// NULL is returned, so that the caller can go on.
+// As LaunchBegin, but when the response file cannot be created the same message is written,
+// LaunchFailureText says why, errno is set and NULL is returned, so that the caller can go on.
 LaunchContext *LaunchTryBegin(void);
 
 // Writes one line: the formatted text and a line end. An option and its quoted value may share a
@@ -43,14 +46,32 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
 void LaunchAddOwnArguments(LaunchContext *context);
 
 // A message window titled title saying that the game could not be started because the response
-// file (named with its path) could not be created; for callers of LaunchTryBegin.
+// file could not be created, with its path and the reason; for callers of LaunchTryBegin.
 void ShowResponseFileFailure(const char *title);
 
 // Closes the response file, runs the game executable (GameExecutableName) from the setup
 // executable's folder with the one argument "@" + response path, waits for it, deletes the
 // response file and frees the context. Returns the game's exit code, or -1 when it did not start
-// or its exit code cannot be read.
+// or its exit code cannot be read. A response file that could not be written completely (a
+// failed write or close) is not handed to any game: the result is -1.
 int LaunchRun(LaunchContext *context);
+
+// Why the last LaunchTryBegin or LaunchRun did not start the game, naming the file and the
+// system's reason (lines joined by "\n"); "" once a game has started. Valid until the next
+// launch.
+const char *LaunchFailureText(void);
+
+// Widest line of a failure message: with the window's frame it stays inside the 80 columns.
+constexpr size_t MESSAGE_WIDTH = 72;
+// The text with every line longer than width characters broken: after the last "/", backslash
+// or blank that leaves at least half the width on the line, else at the width.
+std::string WrapMessageText(const std::string &text, size_t width);
+// A message window (owned by the desktop; its one action is "Close" on Escape) with the text
+// wrapped to MESSAGE_WIDTH, never cut. Trailing line ends are dropped.
+TS_Window *ShowFailureMessage(const char *title, const std::string &text);
+// The message of a failed M_WriteConfigFiles: "The settings could not be saved." and, for each
+// file that failed, its path and the reason (M_SaveFailureText).
+TS_Window *ShowSaveFailure(void);
 
 // Asks the desktop to open a document, folder or address: 1 on success, 0 on failure.
 int OpenWithShell(const char *path);
@@ -61,12 +82,16 @@ TS_WindowAction *NewTestButton(void);
 
 // The "Test" action: writes both configuration tables to the temporary files, runs the game with
 // "-testcontrols" and those files while a message window says so, then removes the files. The
-// normal configuration files and the settings in memory are not touched. When the response file
-// cannot be created, a message window tells the player and the setup goes on.
+// normal configuration files and the settings in memory are not touched. When the copies or the
+// response file cannot be written or the game does not start, a message window tells the player
+// which file and why, and the setup goes on.
 void TestControls(TS_Widget *widget, void *user_data);
 
-// The main menu's launch button: saves both configuration files, closes the screen, runs the
-// game with the setup's own arguments, and ends the program with status 0.
+// The main menu's launch button: saves both configuration files, creates the response file with
+// the setup's own arguments, closes the screen, runs the game and ends the program with status 0
+// once the game has run (whatever its own status). When a file cannot be saved, the response
+// file cannot be created or the game does not start, a message window says which file and why,
+// and the setup goes on in the main menu (the screen opened again) with every setting kept.
 void LaunchAndExit(TS_Widget *widget, void *user_data);
 
 // Test support: the folder (ending in a separator) the game is run from instead of the setup

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "assets/icon.h"
 #include "config/m_config.h"
@@ -141,11 +142,9 @@ static void SetDesktopTitle(void)
 static void QuitSaving(TS_Widget *widget, void *user_data)
 {
     if (!M_WriteConfigFiles()) {
-        // The store has said why on standard error and kept the old file. Keep the settings in
-        // memory: the player can try again, or leave with "  No   ".
-        TS_ShowMessage(nullptr, "The settings could not be saved.\nConfiguration files:\n%s\n%s",
-                       config_main.path != nullptr ? config_main.path : "",
-                       config_extra.path != nullptr ? config_extra.path : "");
+        // The store has kept the old file. Keep the settings in memory: the player can try
+        // again, or leave with "  No   ".
+        ShowSaveFailure();
         return;
     }
     TS_ScreenClose();
@@ -216,6 +215,14 @@ void ContinueSetup(void)
     M_ReadConfigFiles();
     M_SetMusicPackDir();
     OpenMainMenu();
+    // A file that is there but could not be read will not be saved over: tell the player now,
+    // before any change is made in vain.
+    if (M_ReadFailureText()[0] != '\0') {
+        ShowFailureMessage(nullptr,
+                           std::string("A configuration file could not be read and will "
+                                       "not\nbe replaced when the settings are saved:\n\n") +
+                               M_ReadFailureText());
+    }
 }
 
 static void SetWindowIcon(void)

@@ -20,7 +20,8 @@ void SetupMain(void);
 void SetupOpenScreen(void);
 
 // Runs once the game is known: title, configuration directory, bindings, defaults, both
-// configuration files read, the music pack folder, and the main menu.
+// configuration files read, the music pack folder, and the main menu, with a message window over
+// it naming each configuration file that exists but could not be read.
 void ContinueSetup(void);
 
 // Builds and opens the "Main Menu" window; returns it (owned by the desktop).
@@ -29,7 +30,8 @@ TS_Window *OpenMainMenu(void);
 // The main menu's "Quit" action: opens the "Save settings?" question, whose "  Yes  " saves both
 // files and whose "  No   " does not, both closing the screen and ending the program with
 // status 0; Escape closes the question. When a file cannot be saved, "  Yes  " shows a message
-// window naming both files instead and the program goes on with the question open.
+// window naming each file that failed and why instead, and the program goes on with the question
+// open.
 void QuitPrompt(TS_Widget *widget, void *user_data);
 
 // New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -238,17 +239,73 @@ int PL_Utf16ToUtf8(const char16_t *in, char *out, int out_len)
 
 // --- Files ---------------------------------------------------------------------------------
 
+namespace
+{
+
+// The open flags of an fopen mode ('b' has no meaning here); false for a mode fopen refuses.
+bool OpenFlags(const char *mode, int *flags)
+{
+    bool update = strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        *flags = update ? O_RDWR : O_RDONLY;
+        return true;
+    case 'w':
+        *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+        return true;
+    case 'a':
+        *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Closes fd keeping errno as the failure that came before.
+void CloseKeepingErrno(int fd)
+{
+    int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+} // namespace
+
 FILE *PL_OpenFile(const char *path, const char *mode)
 {
-    FILE *stream = fopen(path, mode);
-    // A directory opens for reading here but yields no bytes and a meaningless length; refuse it
-    // as Windows does, so that callers see a failed open (EISDIR) rather than an empty or endless
-    // file.
-    struct stat info;
-    if (stream != nullptr && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-        fclose(stream);
-        errno = EISDIR;
+    int flags;
+    if (mode == nullptr || !OpenFlags(mode, &flags)) {
+        errno = EINVAL;
         return nullptr;
+    }
+    // O_NONBLOCK keeps a FIFO from stalling the open and is dropped again once the file is known
+    // to be regular; the file is emptied only then, so a device is never truncated.
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info;
+    if (fd < 0) {
+        // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+        if (errno == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+            errno = PL_ENOTREGULAR;
+        }
+        return nullptr;
+    }
+    if (fstat(fd, &info) != 0) {
+        CloseKeepingErrno(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : PL_ENOTREGULAR;
+        return nullptr;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (mode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+        CloseKeepingErrno(fd);
+        return nullptr;
+    }
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        CloseKeepingErrno(fd);
     }
     return stream;
 }
@@ -261,46 +318,6 @@ int PL_RemoveFile(const char *path)
 int PL_MakeDirectory(const char *path)
 {
     return mkdir(path, 0777) == 0 ? 0 : -1;
-}
-
-int PL_ReplaceFile(const char *from, const char *to)
-{
-    return rename(from, to) == 0 ? 0 : -1;
-}
-
-char *PL_ResolveLinks(const char *path)
-{
-    // Follow the chain of links on the last component only; directories on the way may be links
-    // too, but a rename inside them still lands in the right place. A dangling link resolves to
-    // the path it names. A chain that never ends (a loop) leaves the path as given.
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return NewString(current);
-        }
-        std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-        ssize_t length;
-        while (true) {
-            length = readlink(current.c_str(), target.data(), target.size());
-            if (length < 0) {
-                return NewString(current);
-            }
-            if (static_cast<size_t>(length) < target.size()) {
-                break;
-            }
-            target.resize(target.size() * 2);
-        }
-        std::string next(target.data(), static_cast<size_t>(length));
-        if (next.empty() || next[0] != '/') {
-            size_t slash = current.rfind('/');
-            if (slash != std::string::npos) {
-                next = current.substr(0, slash + 1) + next;
-            }
-        }
-        current = next;
-    }
-    return NewString(path);
 }
 
 FILE *PL_CreatePrivateFile(const char *path, const char *mode)
@@ -338,6 +355,229 @@ FILE *PL_CreatePrivateFile(const char *path, const char *mode)
         errno = saved;
     }
     return stream;
+}
+
+namespace
+{
+
+// The file a save of path writes: path itself, or the end of its chain of symbolic links when
+// each link belongs to this user or the superuser. False with errno set when the chain leads
+// anywhere but to a regular or missing file, through another user's link, or round in a loop.
+bool SettingsTarget(const char *path, std::string *target)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            *target = current; // a new file
+            return true;
+        }
+        if (S_ISREG(info.st_mode)) {
+            *target = current;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            errno = S_ISDIR(info.st_mode) ? EISDIR : PL_ENOTREGULAR;
+            return false;
+        }
+        // A link someone else planted (in a shared game folder, say) must not choose the file.
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            errno = PL_EFOREIGNLINK;
+            return false;
+        }
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        ssize_t length;
+        while ((length = readlink(current.c_str(), link.data(), link.size())) >= 0 &&
+               static_cast<size_t>(length) >= link.size()) {
+            link.resize(link.size() * 2);
+        }
+        if (length < 0) {
+            return false;
+        }
+        std::string next(link.data(), static_cast<size_t>(length));
+        size_t slash = current.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) {
+            next = current.substr(0, slash + 1) + next;
+        }
+        current = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Writes all of text at offset (pwrite; fd's own position is not used). False with errno set.
+bool WriteAll(int fd, const char *text, size_t length, off_t offset)
+{
+    while (length > 0) {
+        ssize_t done = pwrite(fd, text, length, offset);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text += done;
+        length -= static_cast<size_t>(done);
+        offset += done;
+    }
+    return true;
+}
+
+// The folder part of path ("." when it has none), to create the new file in and to flush.
+std::string FolderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename inside folder durable.
+bool FlushFolder(const std::string &folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (PL_SaveStepFails(PL_SAVE_STEP_FOLDER_FLUSH) || fsync(fd) != 0) {
+        CloseKeepingErrno(fd);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+// Rewrites the regular file target in place, for a folder that takes no new file. The old
+// contents are read first and written back when the new ones cannot be written completely.
+bool SaveInPlace(const std::string &target, const char *text, size_t length)
+{
+    int fd = -1;
+    if (!PL_SaveStepFails(PL_SAVE_STEP_CREATE)) {
+        fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        CloseKeepingErrno(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = PL_ENOTREGULAR; // swapped in since the target was checked
+        return false;
+    }
+    std::string old(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < old.size()) {
+        ssize_t done = pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            if (done == 0) {
+                errno = EIO; // it shrank under us: the copy to put back is not whole
+            }
+            CloseKeepingErrno(fd);
+            return false;
+        }
+        got += static_cast<size_t>(done);
+    }
+    bool ok = !PL_SaveStepFails(PL_SAVE_STEP_WRITE) && WriteAll(fd, text, length, 0) &&
+              ftruncate(fd, static_cast<off_t>(length)) == 0 &&
+              !PL_SaveStepFails(PL_SAVE_STEP_FLUSH) && fsync(fd) == 0;
+    if (!ok) {
+        int saved = errno;
+        if (WriteAll(fd, old.data(), old.size(), 0)) {
+            (void)!ftruncate(fd, static_cast<off_t>(old.size()));
+            fsync(fd);
+        }
+        errno = saved;
+    }
+    if (PL_SaveStepFails(PL_SAVE_STEP_CLOSE)) {
+        ok = false;
+        CloseKeepingErrno(fd);
+    } else if (close(fd) != 0 && ok) {
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+int PL_SaveFile(const char *path, const char *text, size_t length, int how)
+{
+    bool settings = how == PL_SAVE_SETTINGS;
+    std::string target;
+    struct stat old;
+    bool have_old = false;
+    if (settings) {
+        if (!SettingsTarget(path, &target)) {
+            return -1;
+        }
+        have_old = stat(target.c_str(), &old) == 0;
+    } else {
+        target = path;
+        // A link at the name is replaced; anything else but a regular file is refused.
+        if (lstat(path, &old) == 0 && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+            errno = S_ISDIR(old.st_mode) ? EISDIR : PL_ENOTREGULAR;
+            return -1;
+        }
+    }
+
+    // A fresh name beside the target, created here and nowhere else (never through a link).
+    std::string temporary = target + ".new-XXXXXX";
+    int fd = -1;
+    if (!PL_SaveStepFails(PL_SAVE_STEP_CREATE)) {
+        fd = mkostemp(temporary.data(), O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (settings && have_old && (errno == EACCES || errno == EPERM)) {
+            return SaveInPlace(target, text, length) ? 0 : -1;
+        }
+        return -1;
+    }
+
+    bool ok = true;
+    if (have_old) {
+        // The owner first: a change of owner clears the set-id bits that fchmod then sets.
+        if (geteuid() == 0) {
+            (void)!fchown(fd, old.st_uid, old.st_gid);
+        } else {
+            (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid); // a group of this user's
+        }
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    } else if (settings) {
+        mode_t mask = umask(0);
+        umask(mask);
+        ok = fchmod(fd, 0666 & ~mask) == 0;
+    } // a scratch copy keeps mkostemp's 0600
+
+    ok = ok && !PL_SaveStepFails(PL_SAVE_STEP_WRITE) && WriteAll(fd, text, length, 0);
+    ok = ok && (!settings || (!PL_SaveStepFails(PL_SAVE_STEP_FLUSH) && fsync(fd) == 0));
+    if (PL_SaveStepFails(PL_SAVE_STEP_CLOSE)) {
+        CloseKeepingErrno(fd);
+        ok = false;
+    } else if (close(fd) != 0 && ok) {
+        ok = false;
+    }
+    ok = ok && !PL_SaveStepFails(PL_SAVE_STEP_RENAME) &&
+         rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        int saved = errno;
+        unlink(temporary.c_str());
+        errno = saved;
+        return -1;
+    }
+    if (settings && !FlushFolder(FolderOf(target))) {
+        return -1;
+    }
+    return 0;
 }
 
 // --- Environment ---------------------------------------------------------------------------
@@ -474,7 +714,8 @@ int PL_DataFolders(char **out, int max)
 namespace
 {
 
-// Starts argv[0] (searched on PATH when search is set) and waits for it: its exit status, or -1.
+// Starts argv[0] (searched on PATH when search is set) and waits for it: its exit status, or -1
+// (errno the reason when it did not start, else 0).
 int SpawnAndWait(const char *const *argv, bool search)
 {
     pid_t pid;
@@ -488,9 +729,11 @@ int SpawnAndWait(const char *const *argv, bool search)
     int status;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
+            errno = 0; // it did start
             return -1;
         }
     }
+    errno = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -540,6 +783,12 @@ class VideoForQuery
 };
 
 } // namespace
+
+void PL_SystemKillSelf(void)
+{
+    kill(getpid(), SIGKILL);
+    _exit(137); // not reached
+}
 
 // POSIX systems offer no MIDI output list; tests supply one through platform.h.
 int PL_SystemMidiOutputCount(void)

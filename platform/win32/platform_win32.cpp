@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <io.h>
 #include <vector>
 
 #include <windows.h>
@@ -87,6 +89,34 @@ char *Narrow(const wchar_t *text)
     return result;
 }
 
+// The errno value closest to a system error code, for the messages the player sees.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    default:
+        return EIO;
+    }
+}
+
 } // namespace
 
 // --- Paths -----------------------------------------------------------------------------------
@@ -150,7 +180,21 @@ FILE *PL_OpenFile(const char *path, const char *mode)
     if (!Widen(path, &wpath) || !Widen(mode, &wmode)) {
         return nullptr;
     }
-    return _wfopen(wpath.c_str(), wmode.c_str());
+    FILE *stream = _wfopen(wpath.c_str(), wmode.c_str());
+    if (stream == nullptr) {
+        DWORD attributes = GetFileAttributesW(wpath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = EISDIR;
+        }
+        return nullptr;
+    }
+    // Device names (CON, NUL, COM1 ...) open like files; only files on a disk are wanted.
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != FILE_TYPE_DISK) {
+        fclose(stream);
+        errno = PL_ENOTREGULAR;
+        return nullptr;
+    }
+    return stream;
 }
 
 int PL_RemoveFile(const char *path)
@@ -171,26 +215,6 @@ int PL_MakeDirectory(const char *path)
     return _wmkdir(wpath.c_str()) == 0 ? 0 : -1;
 }
 
-int PL_ReplaceFile(const char *from, const char *to)
-{
-    std::wstring wfrom, wto;
-    if (!Widen(from, &wfrom) || !Widen(to, &wto)) {
-        return -1;
-    }
-    if (!MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
-        return -1;
-    }
-    return 0;
-}
-
-char *PL_ResolveLinks(const char *path)
-{
-    // Configuration files beside the executable are not links on this system; the path is the
-    // file to replace.
-    return NewString(path);
-}
-
 FILE *PL_CreatePrivateFile(const char *path, const char *mode)
 {
     if (mode == nullptr || (strcmp(mode, "w") != 0 && strcmp(mode, "wb") != 0)) {
@@ -199,6 +223,165 @@ FILE *PL_CreatePrivateFile(const char *path, const char *mode)
     }
     // The temporary directory of the user is private to the user already.
     return PL_OpenFile(path, mode);
+}
+
+namespace
+{
+
+// Sets errno from the last system error and gives false.
+bool Failed()
+{
+    errno = ErrnoOf(GetLastError());
+    return false;
+}
+
+bool WriteAll(HANDLE file, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            return Failed();
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Rewrites the file in place, for a folder that takes no new file; puts the old contents back
+// when the new ones cannot be written completely.
+bool SaveInPlace(const std::wstring &target, const std::string &bytes)
+{
+    if (PL_SaveStepFails(PL_SAVE_STEP_CREATE)) {
+        return false;
+    }
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Failed();
+    }
+    LARGE_INTEGER size;
+    std::string old;
+    bool ok = GetFileSizeEx(file, &size) != 0 || Failed();
+    if (ok) {
+        old.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        ok = (ReadFile(file, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) &&
+              got == old.size()) ||
+             Failed();
+    }
+    if (!ok) {
+        CloseHandle(file);
+        return false;
+    }
+    auto rewrite = [file](const std::string &data) {
+        return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               WriteAll(file, data) && SetEndOfFile(file);
+    };
+    ok = !PL_SaveStepFails(PL_SAVE_STEP_WRITE) && rewrite(bytes) &&
+         !PL_SaveStepFails(PL_SAVE_STEP_FLUSH) && (FlushFileBuffers(file) || Failed());
+    if (!ok) {
+        int saved = errno;
+        if (rewrite(old)) {
+            FlushFileBuffers(file);
+        }
+        errno = saved;
+    }
+    if (PL_SaveStepFails(PL_SAVE_STEP_CLOSE)) {
+        int saved = errno;
+        CloseHandle(file);
+        errno = saved;
+        return false;
+    }
+    return (CloseHandle(file) || Failed()) && ok;
+}
+
+} // namespace
+
+int PL_SaveFile(const char *path, const char *text, size_t length, int how)
+{
+    bool settings = how == PL_SAVE_SETTINGS;
+    std::wstring target;
+    if (!Widen(path, &target)) {
+        return -1;
+    }
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    bool have_old = attributes != INVALID_FILE_ATTRIBUTES;
+    if (have_old && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (have_old) {
+        HANDLE probe = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            bool disk = GetFileType(probe) == FILE_TYPE_DISK;
+            CloseHandle(probe);
+            if (!disk) {
+                errno = PL_ENOTREGULAR;
+                return -1;
+            }
+        }
+    }
+
+    // The files are text files: every line end is written as CR LF.
+    std::string bytes;
+    bytes.reserve(length + length / 16);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(text[i]);
+    }
+
+    // A fresh name beside the target, created here and nowhere else.
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (!PL_SaveStepFails(PL_SAVE_STEP_CREATE)) {
+        for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            temporary = target + L".new" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(attempt);
+            file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+                break;
+            }
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            Failed();
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        if (settings && have_old && errno == EACCES) {
+            return SaveInPlace(target, bytes) ? 0 : -1;
+        }
+        return -1;
+    }
+
+    bool ok = !PL_SaveStepFails(PL_SAVE_STEP_WRITE) && WriteAll(file, bytes);
+    ok = ok && (!settings ||
+                (!PL_SaveStepFails(PL_SAVE_STEP_FLUSH) && (FlushFileBuffers(file) || Failed())));
+    if (PL_SaveStepFails(PL_SAVE_STEP_CLOSE)) {
+        int saved = errno;
+        CloseHandle(file);
+        errno = saved;
+        ok = false;
+    } else if (!CloseHandle(file) && ok) {
+        ok = Failed();
+    }
+    ok = ok && !PL_SaveStepFails(PL_SAVE_STEP_RENAME) &&
+         (MoveFileExW(temporary.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+          Failed());
+    if (!ok) {
+        int saved = errno;
+        DeleteFileW(temporary.c_str());
+        errno = saved;
+        return -1;
+    }
+    // MOVEFILE_WRITE_THROUGH has put the folder's new entry on the disk already.
+    return PL_SaveStepFails(PL_SAVE_STEP_FOLDER_FLUSH) ? -1 : 0;
 }
 
 // --- Environment ---------------------------------------------------------------------------
@@ -275,8 +458,10 @@ int PL_RunAndWait(const char *program, const char *argument)
     memset(&process, 0, sizeof(process));
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
+        errno = ErrnoOf(GetLastError());
         return -1;
     }
+    errno = 0;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
     int result =
@@ -295,6 +480,12 @@ int PL_OpenWithShell(const char *path_or_address)
 }
 
 // --- Devices -------------------------------------------------------------------------------
+
+void PL_SystemKillSelf(void)
+{
+    TerminateProcess(GetCurrentProcess(), 137);
+    ExitProcess(137); // not reached
+}
 
 int PL_SystemMidiOutputCount(void)
 {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -629,6 +630,221 @@ TEST_F(ConfigTest, Save_ReplacesTheTargetOfASymbolicLink)
 
     EXPECT_TRUE(std::filesystem::is_symlink(MainPath()));
     EXPECT_EQ(ReadFile(target), Line("mouse_sensitivity", "5"));
+}
+
+// One start-up and save of both files, run in a child process (as an ordinary user where the
+// case needs permissions to hold) in the folder "game" of a fresh scratch folder. "$D" in every
+// text stands for that folder.
+struct SaveCase {
+    const char *name;
+    bool unprivileged;
+    std::function<void(const std::string &dir)> setup;
+    std::vector<std::string> options;
+    std::string read_failures;   // M_ReadFailureText after start-up
+    std::string save_failures;   // M_SaveFailureText after the save: what the player is shown
+    std::set<std::string> saved; // the files (below the scratch folder) the save wrote
+};
+
+std::string Expand(std::string text, const std::string &dir)
+{
+    for (size_t at; (at = text.find("$D")) != std::string::npos;) {
+        text.replace(at, 2, dir);
+    }
+    return text;
+}
+
+// The new contents of the two files: what the case's child saves.
+const std::string kSavedMain = Line("mouse_sensitivity", "9");
+const std::string kSavedExtra = Line("fullscreen", "1") + kAutoload;
+
+TEST(ConfigSaveCases, EachFileIsSavedOrKeptByteForByteWithItsReasonShown)
+{
+    const bool root = geteuid() == 0;
+    const std::string nobody = std::to_string(fixtures::kUnprivilegedId);
+    auto give = [&](const std::string &path) {
+        if (root) {
+            ASSERT_EQ(lchown(path.c_str(), fixtures::kUnprivilegedId, fixtures::kUnprivilegedId),
+                      0);
+        }
+    };
+    auto file = [](const std::string &path, const char *text, mode_t mode) {
+        ASSERT_TRUE(WriteFile(path, text));
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    const std::string no_read = "not replaced, as it could not be read at start-up (";
+    const std::vector<SaveCase> cases = {
+        {"both files there, their modes kept",
+         false,
+         [&](const std::string &d) {
+             file(d + "/default.cfg", "mouse_sensitivity 3\n", 0640);
+             file(d + "/fenlow-vorn.cfg", "fullscreen 0\n", 0604);
+         },
+         {},
+         "",
+         "",
+         {"game/default.cfg", "game/fenlow-vorn.cfg"}},
+        {"a link to a system file planted by another user",
+         false,
+         [&](const std::string &d) {
+             file(d + "/../passwd", "root:x:0:0::/root:/bin/sh\n", 0644);
+             ASSERT_EQ(symlink("../passwd", (d + "/default.cfg").c_str()), 0);
+             give(d + "/default.cfg");
+         },
+         {},
+         "",
+         "$D/default.cfg\na symbolic link that belongs to another user\n",
+         {"game/fenlow-vorn.cfg"}},
+        {"-config naming a device",
+         false,
+         [](const std::string &) {},
+         {"-config", "/dev/null"},
+         "/dev/null\nnot a regular file\n",
+         "/dev/null\n" + no_read + "not a regular file)\n",
+         {"game/fenlow-vorn.cfg"}},
+        {"-extraconfig naming a FIFO, which must not block",
+         false,
+         [](const std::string &d) { ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0644), 0); },
+         {"-extraconfig", "$D/pipe"},
+         "$D/pipe\nnot a regular file\n",
+         "$D/pipe\n" + no_read + "not a regular file)\n",
+         {"game/default.cfg"}},
+        {"a link to a folder",
+         false,
+         [](const std::string &d) {
+             ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+             ASSERT_EQ(symlink("sub", (d + "/default.cfg").c_str()), 0);
+         },
+         {},
+         "$D/default.cfg\nIs a directory\n",
+         "$D/default.cfg\n" + no_read + "Is a directory)\n",
+         {"game/fenlow-vorn.cfg"}},
+        {"a file the player may not read",
+         true,
+         [&](const std::string &d) {
+             file(d + "/default.cfg", "mouse_sensitivity 3\n", 0200);
+             give(d + "/default.cfg");
+             give(d);
+         },
+         {},
+         "$D/default.cfg\nPermission denied\n",
+         "$D/default.cfg\n" + no_read + "Permission denied)\n",
+         {"game/fenlow-vorn.cfg"}},
+        {"a folder that takes no new file, with files the player may write",
+         true,
+         [&](const std::string &d) {
+             file(d + "/default.cfg", "mouse_sensitivity 3\n", 0644);
+             file(d + "/fenlow-vorn.cfg", "fullscreen 0\n", 0644);
+             give(d + "/default.cfg");
+             give(d + "/fenlow-vorn.cfg");
+             if (!root) {
+                 ASSERT_EQ(chmod(d.c_str(), 0555), 0);
+             }
+         },
+         {},
+         "",
+         "",
+         {"game/default.cfg", "game/fenlow-vorn.cfg"}},
+        {"a folder that takes no new file and has none",
+         true,
+         [&](const std::string &d) {
+             if (!root) {
+                 ASSERT_EQ(chmod(d.c_str(), 0555), 0);
+             }
+         },
+         {},
+         "",
+         "$D/default.cfg\nPermission denied\n$D/fenlow-vorn.cfg\nPermission denied\n",
+         {}},
+        {"one file's folder missing: only that file is named",
+         false,
+         [](const std::string &) {},
+         {"-config", "$D/missing/default.cfg"},
+         "",
+         "$D/missing/default.cfg\nNo such file or directory\n",
+         {"game/fenlow-vorn.cfg"}},
+    };
+
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TempDir scratch;
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+        const std::string dir = scratch.file("game");
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        c.setup(dir);
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::vector<std::string> arguments = {dir + "/fenlow-setup", "-nogui"};
+        for (const std::string &option : c.options) {
+            arguments.push_back(Expand(option, dir));
+        }
+        auto before = fixtures::Snapshot(scratch.path());
+
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        int status = fixtures::RunInChild(
+            [&] {
+                close(report[0]);
+                freopen("/dev/null", "w", stdout);
+                freopen("/dev/null", "w", stderr);
+                std::vector<const char *> pointers;
+                for (const std::string &argument : arguments) {
+                    pointers.push_back(argument.c_str());
+                }
+                M_SetArguments(static_cast<int>(pointers.size()), pointers.data());
+                M_RecordExeDirectory();
+                M_ResetConfigForTest();
+                M_UseConfigDirectory(nullptr);
+                M_ChooseConfigFileNames("default.cfg", "fenlow-vorn.cfg");
+                static int sensitivity = 1, fullscreen = 0;
+                M_LinkIntVariable("mouse_sensitivity", &sensitivity);
+                M_LinkIntVariable("fullscreen", &fullscreen);
+                M_ReadConfigFiles();
+                std::string text = M_ReadFailureText() + std::string("|");
+                sensitivity = 9;
+                fullscreen = 1;
+                int saved = M_WriteConfigFiles();
+                text += M_SaveFailureText();
+                if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                    return 2;
+                return saved;
+            },
+            c.unprivileged);
+        close(report[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;) {
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        close(report[0]);
+
+        EXPECT_EQ(status, c.save_failures.empty() ? 1 : 0);
+        EXPECT_EQ(text, Expand(c.read_failures + "|" + c.save_failures, dir));
+        // Every entry is as it was, but for the saved files, which hold the whole new text with
+        // the old permissions and owner; nothing else appeared (no temporary file).
+        chmod(dir.c_str(), 0755);
+        auto after = fixtures::Snapshot(scratch.path());
+        for (const auto &[path, entry] : after) {
+            if (c.saved.count(path) == 0) {
+                EXPECT_EQ(entry, before.count(path) ? before[path] : "none") << path;
+                continue;
+            }
+            const std::string &expected = path == "game/default.cfg" ? kSavedMain : kSavedExtra;
+            EXPECT_EQ(entry.substr(entry.size() - 16), fixtures::Digest(expected)) << path;
+            if (before.count(path)) {
+                EXPECT_EQ(entry.substr(0, 14), before[path].substr(0, 14)) << path;
+            }
+        }
+        for (const auto &[path, entry] : before) {
+            EXPECT_EQ(after.count(path), 1u) << path << " is gone";
+        }
+        for (const std::string &path : c.saved) {
+            EXPECT_EQ(after.count(path), 1u) << path << " was not saved";
+        }
+    }
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device is still a device";
 }
 
 TEST_F(ConfigTest, WriteConfigFilesTo_WritesCopiesAndKeepsTheNormalPaths)

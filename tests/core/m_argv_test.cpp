@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -220,27 +224,42 @@ TEST_F(ResponseFiles, UnclosedQuoteIsFatalAndNamesTheFile)
     }
 }
 
-TEST_F(ResponseFiles, MissingFileEndsWithStatusOneAndAStandardOutputMessage)
+// The text as a regular expression that matches it literally.
+std::string Literal(const std::string &text)
 {
-    std::string missing = dir.file("missing.rsp");
-    EXPECT_EXIT(
-        {
-            dup2(2, 1); // let the death test see standard output
-            SetArgs({"setup", "@" + missing, "-nogui"});
-            M_ExpandResponseFiles();
-        },
-        ::testing::ExitedWithCode(1), "\nNo such response file!$");
+    std::string out;
+    for (char c : text) {
+        if (strchr("\\^$.|?*+()[]{}", c) != nullptr) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
 }
 
-TEST_F(ResponseFiles, DirectoryIsNoResponseFile)
+TEST_F(ResponseFiles, FileThatIsMissingOrNoRegularFileEndsWithStatusOneNamingIt)
 {
-    EXPECT_EXIT(
-        {
-            dup2(2, 1); // let the death test see standard output
-            SetArgs({"setup", "@" + dir.path(), "-nogui"});
-            M_ExpandResponseFiles();
-        },
-        ::testing::ExitedWithCode(1), "\nNo such response file!$");
+    std::string fifo = dir.file("pipe.rsp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, reason;
+    } cases[] = {
+        {dir.file("missing.rsp"), strerror(ENOENT)},
+        {dir.path(), strerror(EISDIR)},
+        {fifo, "not a regular file"},        // would block until a writer came
+        {"/dev/zero", "not a regular file"}, // would be read until memory ran out
+    };
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                dup2(2, 1); // let the death test see standard output
+                SetArgs({"setup", "@" + c.path, "-nogui"});
+                M_ExpandResponseFiles();
+            },
+            ::testing::ExitedWithCode(1),
+            "^\nNo such response file! " + Literal(c.path + ": " + c.reason) + "\n$")
+            << c.path;
+    }
 }
 
 TEST_F(ResponseFiles, FileShorterThanItsReportedLengthIsFatal)

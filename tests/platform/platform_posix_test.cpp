@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -116,60 +117,202 @@ TEST(PlatformText, Utf16ToUtf8RoundTripsPairsAndRejectsLoneSurrogates)
     }
 }
 
-TEST(PlatformFiles, OpenRemoveMakeDirectoryAndReplace)
+TEST(PlatformFiles, OpenRemoveAndMakeDirectory)
 {
     fixtures::TempDir dir;
-    std::string a = dir.file("a.cfg"), b = dir.file("b.cfg");
+    std::string a = dir.file("a.cfg");
     FILE *f = PL_OpenFile(a.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("new", f);
     fclose(f);
-    ASSERT_TRUE(fixtures::WriteFile(b, "old contents"));
-
-    EXPECT_EQ(PL_ReplaceFile(a.c_str(), b.c_str()), 0);
-    EXPECT_EQ(fixtures::ReadFile(b), "new");
-    EXPECT_FALSE(fixtures::FileExists(a));
-    EXPECT_EQ(PL_ReplaceFile(a.c_str(), b.c_str()), -1);
-
-    errno = 0;
-    EXPECT_EQ(PL_OpenFile(a.c_str(), "rb"), nullptr);
-    EXPECT_EQ(errno, ENOENT);
+    f = PL_OpenFile(a.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    fputs("er", f);
+    fclose(f);
+    EXPECT_EQ(fixtures::ReadFile(a), "newer");
 
     EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), 0);
     EXPECT_EQ(PL_MakeDirectory(dir.file("sub").c_str()), -1);
     EXPECT_EQ(errno, EEXIST);
-    for (const char *mode : {"r", "rb"}) {
-        errno = 0;
-        EXPECT_EQ(PL_OpenFile(dir.file("sub").c_str(), mode), nullptr) << "a directory, " << mode;
-        EXPECT_EQ(errno, EISDIR) << mode;
-    }
 
-    EXPECT_EQ(PL_RemoveFile(b.c_str()), 0);
-    EXPECT_EQ(PL_RemoveFile(b.c_str()), -1);
+    EXPECT_EQ(PL_RemoveFile(a.c_str()), 0);
+    EXPECT_EQ(PL_RemoveFile(a.c_str()), -1);
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(PlatformFiles, ResolveLinksFollowsChainsToTheFinalTarget)
+TEST(PlatformFiles, OpenRefusesAnythingButARegularFileWithoutBlocking)
 {
     fixtures::TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
-    std::string target = dir.file("real/default.cfg");
-    ASSERT_TRUE(fixtures::WriteFile(target, "x"));
-    ASSERT_EQ(symlink(target.c_str(), dir.file("abs").c_str()), 0);
-    ASSERT_EQ(symlink("real/default.cfg", dir.file("rel").c_str()), 0);
-    ASSERT_EQ(symlink("rel", dir.file("chain").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere/missing.cfg", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.file("missing"), ENOENT},      {dir.file("sub"), EISDIR},
+        {dir.file("fifo"), PL_ENOTREGULAR}, // would block an ordinary open for want of a writer
+        {"/dev/zero", PL_ENOTREGULAR},      // would never end
+        {"/dev/null", PL_ENOTREGULAR},
+    };
+    for (const Case &c : cases) {
+        for (const char *mode : {"r", "rb", "w", "a"}) {
+            if (c.error == ENOENT && mode[0] != 'r') {
+                continue;
+            }
+            errno = 0;
+            FILE *f = PL_OpenFile(c.path.c_str(), mode);
+            EXPECT_EQ(f, nullptr) << c.path << " " << mode;
+            EXPECT_EQ(errno, c.error) << c.path << " " << mode;
+            if (f != nullptr) {
+                fclose(f);
+            }
+        }
+    }
+    EXPECT_STREQ(PL_ErrorText(PL_ENOTREGULAR), "not a regular file");
+    EXPECT_STREQ(PL_ErrorText(ENOENT), strerror(ENOENT));
+}
+
+// What a save did to the folder: every entry that changed, appeared or went away, as
+// "path: before => after".
+std::vector<std::string> Changes(const std::map<std::string, std::string> &before,
+                                 const std::map<std::string, std::string> &after)
+{
+    std::vector<std::string> changes;
+    for (const auto &[path, text] : after) {
+        auto old = before.find(path);
+        if (old == before.end() || old->second != text)
+            changes.push_back(path + ": " + (old == before.end() ? "none" : old->second) + " => " +
+                              text);
+    }
+    for (const auto &[path, text] : before) {
+        if (after.count(path) == 0)
+            changes.push_back(path + ": " + text + " => none");
+    }
+    return changes;
+}
+
+TEST(PlatformSave, SettingsFollowOnlyOwnLinksToRegularOrMissingFiles)
+{
+    fixtures::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    ASSERT_TRUE(fixtures::WriteFile(dir.file("real/shared.cfg"), "old\n"));
+    ASSERT_EQ(chmod(dir.file("real/shared.cfg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("real/shared.cfg", dir.file("own").c_str()), 0);
+    ASSERT_EQ(symlink("own", dir.file("chain").c_str()), 0);
+    ASSERT_EQ(symlink("real/fresh.cfg", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("real", dir.file("to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", dir.file("to-device").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("loop2", dir.file("loop1").c_str()), 0);
     ASSERT_EQ(symlink("loop1", dir.file("loop2").c_str()), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+        // Planted by another user in a shared folder.
+        ASSERT_EQ(symlink("real/shared.cfg", dir.file("foreign").c_str()), 0);
+        ASSERT_EQ(lchown(dir.file("foreign").c_str(), 65534, 65534), 0);
+    }
+    mode_t old_mask = umask(022);
+    const std::string mine =
+        "file 0644 " + std::to_string(geteuid()) + ":" + std::to_string(getegid()) + " ";
+    struct Case {
+        const char *name;
+        int error; // 0: saved
+        std::vector<std::string> changes;
+    } cases[] = {
+        {"own",
+         0,
+         {"real/shared.cfg: " + mine + fixtures::Digest("old\n") + " => " + mine +
+          fixtures::Digest("new\n")}},
+        {"chain", 0, {}}, // the same file again, and the same bytes
+        {"dangling", 0, {"real/fresh.cfg: none => " + mine + fixtures::Digest("new\n")}},
+        {"to-folder", EISDIR, {}},
+        {"to-device", PL_ENOTREGULAR, {}},
+        {"fifo", PL_ENOTREGULAR, {}},
+        {"loop1", ELOOP, {}},
+        {"foreign", PL_EFOREIGNLINK, {}},
+    };
+    for (const Case &c : cases) {
+        if (!root && strcmp(c.name, "foreign") == 0)
+            continue;
+        auto before = fixtures::Snapshot(dir.path());
+        errno = 0;
+        int result = PL_SaveFile(dir.file(c.name).c_str(), "new\n", 4, PL_SAVE_SETTINGS);
+        EXPECT_EQ(result, c.error == 0 ? 0 : -1) << c.name;
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error) << c.name << ": " << PL_ErrorText(errno);
+        }
+        EXPECT_EQ(Changes(before, fixtures::Snapshot(dir.path())), c.changes) << c.name;
+    }
+    EXPECT_EQ(fixtures::ReadFile(dir.file("real/shared.cfg")), "new\n");
+    umask(old_mask);
+}
 
-    EXPECT_EQ(Take(PL_ResolveLinks(target.c_str())), target);
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("abs").c_str())), target);
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("rel").c_str())), target);
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("chain").c_str())), target);
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("dangling").c_str())), dir.file("nowhere/missing.cfg"));
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("loop1").c_str())), dir.file("loop1"));
-    EXPECT_EQ(Take(PL_ResolveLinks(dir.file("absent.cfg").c_str())), dir.file("absent.cfg"));
-    EXPECT_EQ(Take(PL_ResolveLinks("plain-name.cfg")), "plain-name.cfg");
+TEST(PlatformSave, SettingsKeepModeAndOwnerWhileNewAndScratchFilesGetTheirOwn)
+{
+    fixtures::TempDir dir;
+    std::string kept = dir.file("kept.cfg");
+    ASSERT_TRUE(fixtures::WriteFile(kept, "old"));
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    unsigned owner = geteuid() == 0 ? 65534 : geteuid();
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0); // a player's file, saved through sudo
+    }
+    mode_t old_mask = umask(027);
+    ASSERT_EQ(PL_SaveFile(kept.c_str(), "abc\n", 4, PL_SAVE_SETTINGS), 0);
+    struct stat info;
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(fixtures::ReadFile(kept), "abc\n");
+
+    std::string fresh = dir.file("fresh.cfg");
+    ASSERT_EQ(PL_SaveFile(fresh.c_str(), "", 0, PL_SAVE_SETTINGS), 0);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << "0666 less the umask";
+    umask(old_mask);
+
+    // A scratch copy replaces a link planted at its name and stays private.
+    std::string victim = dir.file("victim");
+    ASSERT_TRUE(fixtures::WriteFile(victim, "precious"));
+    std::string scratch = dir.file("tmp.cfg");
+    ASSERT_EQ(symlink(victim.c_str(), scratch.c_str()), 0);
+    ASSERT_EQ(PL_SaveFile(scratch.c_str(), "x\n", 2, PL_SAVE_SCRATCH), 0);
+    ASSERT_EQ(lstat(scratch.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(fixtures::ReadFile(victim), "precious");
+    EXPECT_EQ(fixtures::Snapshot(dir.path()).size(), 4u) << "no temporary file is left";
+}
+
+TEST(PlatformSave, FolderThatTakesNoNewFileHasTheFileRewrittenInPlace)
+{
+    fixtures::TempDir dir;
+    std::string folder = dir.file("games");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string path = folder + "/quolm.cfg";
+    ASSERT_TRUE(fixtures::WriteFile(path, "old contents that are longer\n"));
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), fixtures::kUnprivilegedId, fixtures::kUnprivilegedId), 0);
+    } else {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0); // the folder is not the player's to write
+    }
+    auto save = [&] {
+        errno = 0;
+        return PL_SaveFile(path.c_str(), "new\n", 4, PL_SAVE_SETTINGS) == 0 ? 0 : errno;
+    };
+
+    // A write that fails puts the old contents back.
+    PL_SetSaveFailureForTest(PL_SAVE_STEP_WRITE, ENOSPC, 0);
+    EXPECT_EQ(fixtures::RunInChild(save), ENOSPC);
+    PL_SetSaveFailureForTest(-1, 0, 0);
+    EXPECT_EQ(fixtures::ReadFile(path), "old contents that are longer\n");
+
+    EXPECT_EQ(fixtures::RunInChild(save), 0);
+    EXPECT_EQ(fixtures::ReadFile(path), "new\n");
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(fixtures::Snapshot(folder).size(), 1u) << "no temporary file";
 }
 
 TEST(PlatformFiles, PrivateFileIsUserOnlyTruncatedAndNeverFollowsALink)
