@@ -49,7 +49,7 @@ static int mp_private = 0; // 1: do not register with the master server
 static int warp_mode = 1;  // 0: by episode and map; 1: by map number
 static int warp_episode = 1;
 static int warp_map = 1;
-static int data_file_index = -1;            // into the choice list; out of range means row 0
+static int data_file_index = -1;             // into the choice list; out of range means row 0
 static const char *data_file_name = nullptr; // static: a row's name
 // Strings owned by the input boxes and file selectors that edit them (malloc'ed).
 static char *connect_address = nullptr;
@@ -149,16 +149,16 @@ TS_Widget *NewDataFileSelector(void)
 
 constexpr int NUM_SKILLS = 5;
 
-static const char *const vorn_skills[NUM_SKILLS] = {
-    "I'm too young to die.", "Hey, not too rough.", "Hurt me plenty.", "Ultra-Violence.",
-    "NIGHTMARE!"};
+static const char *const vorn_skills[NUM_SKILLS] = {"I'm too young to die.", "Hey, not too rough.",
+                                                    "Hurt me plenty.", "Ultra-Violence.",
+                                                    "NIGHTMARE!"};
 static const char *const brevane_skills[NUM_SKILLS] = {
     "Thou needeth a wet-nurse", "Yellowbellies-R-us", "Bringest them oneth",
     "Thou art a smite-meister", "Black plague possesses thee"};
-static const char *const fighter_skills[NUM_SKILLS] = {"Squire", "Knight", "Warrior",
-                                                       "Berserker", "Titan"};
-static const char *const cleric_skills[NUM_SKILLS] = {"Altar boy", "Acolyte", "Priest",
-                                                      "Cardinal", "Pope"};
+static const char *const fighter_skills[NUM_SKILLS] = {"Squire", "Knight", "Warrior", "Berserker",
+                                                       "Titan"};
+static const char *const cleric_skills[NUM_SKILLS] = {"Altar boy", "Acolyte", "Priest", "Cardinal",
+                                                      "Pope"};
 static const char *const mage_skills[NUM_SKILLS] = {"Apprentice", "Enchanter", "Sorceror",
                                                     "Warlock", "Archimage"};
 static const char *const pellox_skills[NUM_SKILLS] = {"Training", "Rookie", "Veteran", "Elite",

@@ -3,6 +3,8 @@
 #include "setup/execute.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,31 @@ TEST_F(LaunchTest, LaunchRun_GivesMinusOneAndCleansUpWhenGameIsMissing)
     LaunchAddArgument(context, "-x");
     EXPECT_EQ(LaunchRun(context), -1);
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+    EXPECT_EQ(std::string(LaunchFailureText()), "The game could not be started:\n" +
+                                                    game_dir.path() + "/fenlow-quolm\n" +
+                                                    strerror(ENOENT));
+}
+
+TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
+{
+    shelltest::ChooseGame(2);
+    shelltest::InstallFakeGame(game_dir.path());
+    LaunchContext *context = LaunchBegin();
+    // A full disk under the response file: the lines stay in the buffer until the close fails.
+    fclose(context->stream);
+    context->stream = fopen("/dev/full", "w");
+    ASSERT_NE(context->stream, nullptr);
+    LaunchAddArgument(context, "-warp");
+    LaunchAddArgument(context, "1");
+    EXPECT_EQ(LaunchRun(context), -1);
+    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+    EXPECT_THAT(LaunchFailureText(), HasSubstr(strerror(ENOSPC)));
+
+    // A game that started and failed is no failure to start.
+    setenv("FENLOW_FAKEGAME_EXIT", "255", 1);
+    EXPECT_EQ(LaunchRun(LaunchBegin()), 255);
+    EXPECT_STREQ(LaunchFailureText(), "");
 }
 
 TEST_F(LaunchTest, LaunchBegin_CreatesResponseFilePrivatelyAndNeverThroughALink)

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <string>
 
 #include "tests/setup/shell_fixture.h"
@@ -227,6 +231,94 @@ TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnother
     ASSERT_EQ(TS_TopWindow(), prompt);
     EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
     EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
+}
+
+// The launch row, when something is in the way: nothing starts, the program keeps running in
+// the main menu with the change in memory, and a message names the file and the system's reason
+// on lines that fit the screen.
+TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
+{
+    fixtures::TempDir game_dir;
+    // A deep folder that does not exist, so that the message must wrap a long path.
+    const std::string deep = dir.path() + "/" + std::string(60, 'x') + "/quolm.cfg";
+    struct Case {
+        const char *name;
+        std::vector<const char *> options;
+        std::function<void()> prepare;    // once the game is in place
+        std::vector<std::string> message; // pieces, in order, of the text shown
+    } cases[] = {
+        {"a settings file that cannot be saved",
+         {"-config", deep.c_str()},
+         [] {},
+         {"The settings could not be saved.", deep, strerror(ENOENT)}},
+        {"a missing game",
+         {},
+         [&] { std::filesystem::remove(game_dir.file("fenlow-quolm")); },
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOENT)}},
+        {"a game that may not be run",
+         {},
+         [&] { chmod(game_dir.file("fenlow-quolm").c_str(), 0644); },
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EACCES)}},
+        {"a response file that cannot be created",
+         {},
+         [&] { std::filesystem::create_directory(shelltest::TempFile("tallowin.rsp")); },
+         {"The response file", shelltest::TempFile("tallowin.rsp"),
+          "could not be created:", strerror(EISDIR)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::ResetShell();
+        program = dir.path() + "/fenlow-setup";
+        std::vector<const char *> arguments = {program.c_str(), "-game", "quolm"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        shelltest::SetArguments(arguments);
+        M_RecordExeDirectory();
+        testing::internal::CaptureStdout();
+        SelectGame(ContinueSetup);
+        testing::internal::GetCapturedStdout();
+        TS_Window *menu = TS_TopWindow();
+        ASSERT_NE(menu, nullptr);
+        shelltest::InstallFakeGame(game_dir.path());
+        c.prepare();
+        std::filesystem::remove(game_dir.file("record.txt"));
+        key_up = 'w'; // a change not saved anywhere yet
+
+        testing::internal::CaptureStderr();
+        {
+            shelltest::KeepRunning guard;
+            shelltest::Press(menu, TS_KEY_ENTER);
+        }
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
+        EXPECT_FALSE(FileExists(shelltest::TempFile("tallowin.rsp")) &&
+                     !std::filesystem::is_directory(shelltest::TempFile("tallowin.rsp")))
+            << "no response file is left";
+        EXPECT_NE(TS_HostWindow(), nullptr) << "the screen is open";
+        TS_Window *message = TS_TopWindow();
+        ASSERT_NE(message, menu) << "a message window says why";
+        std::string text = shelltest::FirstLabelText(message);
+        std::string joined;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = std::min(text.find('\n', start), text.size());
+            EXPECT_LE(end - start, MESSAGE_WIDTH) << text;
+            joined += text.substr(start, end - start);
+            start = end + 1;
+        }
+        size_t at = 0;
+        for (const std::string &piece : c.message) {
+            at = joined.find(piece, at);
+            EXPECT_NE(at, std::string::npos) << piece << " in\n" << text;
+            if (at == std::string::npos)
+                break;
+        }
+        ASSERT_EQ(shelltest::Press(message, TS_KEY_ESCAPE), 1);
+        EXPECT_EQ(TS_TopWindow(), menu) << "back in the main menu";
+        EXPECT_EQ(key_up, 'w') << "the change is still in memory";
+        std::error_code ec;
+        std::filesystem::remove(shelltest::TempFile("tallowin.rsp"), ec);
+    }
 }
 
 TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)

@@ -142,10 +142,10 @@ TS_Window *PressButton(TS_Window *window, const char *label)
 struct LaunchCase {
     const char *label;
     const char *game;
-    std::vector<std::string> data;       // installed data files
-    TS_Callback open;                    // the dialog
+    std::vector<std::string> data;        // installed data files
+    TS_Callback open;                     // the dialog
     std::function<void(TS_Window *)> set; // what the player does in it before F10
-    std::vector<std::string> lines;      // the response file, own arguments at the end
+    std::vector<std::string> lines;       // the response file, own arguments at the end
 };
 
 TEST_F(MultiplayerTest, Launch_WritesTheDialogsArgumentLinesInOrder)
@@ -171,8 +171,8 @@ TEST_F(MultiplayerTest, Launch_WritesTheDialogsArgumentLinesInOrder)
              Toggle(w, "Fast monsters");
              Toggle(w, "Respawning monsters");
          },
-         {"-iwad vorn.wad", "-skill 5", "-nomonsters", "-fast", "-respawn", "-warp 1 1",
-          "-server", "-port 2400", "-dm3", "-timer 10", "-privateserver", "-game", "vorn"}},
+         {"-iwad vorn.wad", "-skill 5", "-nomonsters", "-fast", "-respawn", "-warp 1 1", "-server",
+          "-port 2400", "-dm3", "-timer 10", "-privateserver", "-game", "vorn"}},
         {"Pellox normal deathmatch gives no game type",
          "pellox",
          {},
@@ -183,9 +183,11 @@ TEST_F(MultiplayerTest, Launch_WritesTheDialogsArgumentLinesInOrder)
          "pellox",
          {"pellox1.wad"},
          OpenStartGameDialog,
-         [](TS_Window *w) { Choose(w, DropdownStartingWith(w, "Normal deathmatch"), "Items respawn"); },
-         {"-iwad pellox1.wad", "-skill 3", "-warp 1", "-server", "-port 2342", "-altdeath",
-          "-game", "pellox"}},
+         [](TS_Window *w) {
+             Choose(w, DropdownStartingWith(w, "Normal deathmatch"), "Items respawn");
+         },
+         {"-iwad pellox1.wad", "-skill 3", "-warp 1", "-server", "-port 2342", "-altdeath", "-game",
+          "pellox"}},
         {"Brevane deathmatch, Quolm class on a warp",
          "brevane",
          {},
@@ -364,8 +366,10 @@ TEST_F(MultiplayerTest, SkillLabelsFollowClassAndConversionAndKeepTheIndex)
         std::vector<std::string> data;
         const char *first;
     } cases[] = {
-        {"vorn", {}, "I'm too young to die."},     {"brevane", {}, "Thou needeth a wet-nurse"},
-        {"pellox", {}, "Training"},                 {"vorn", {"brinehold.wad"}, "Easy does it"},
+        {"vorn", {}, "I'm too young to die."},
+        {"brevane", {}, "Thou needeth a wet-nurse"},
+        {"pellox", {}, "Training"},
+        {"vorn", {"brinehold.wad"}, "Easy does it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
@@ -460,8 +464,8 @@ TEST_F(MultiplayerTest, Dialogs_HaveTheirRowsActionsAndHelpPages)
     EXPECT_STREQ(start->title, "Start multiplayer game");
     EXPECT_STREQ(start->help, "/setup-multi-start");
     EXPECT_THAT(shelltest::LabelTexts(start),
-                ElementsAre("Game", "Quolm", "Character class ", "Skill", "Level warp",
-                            "Game type", "Time limit", "minutes", "UDP port"));
+                ElementsAre("Game", "Quolm", "Character class ", "Skill", "Level warp", "Game type",
+                            "Time limit", "minutes", "UDP port"));
     auto *add_wads = static_cast<TS_WindowAction *>(start->actions[1]);
     auto *go = static_cast<TS_WindowAction *>(start->actions[2]);
     EXPECT_EQ(add_wads->key, 'w');
