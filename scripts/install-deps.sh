@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686
   xvfb xauth xdotool
+  strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/m_argv.h"
+#include "platform/platform.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -657,6 +658,59 @@ std::string Expand(std::string text, const std::string &dir)
 const std::string kSavedMain = Line("mouse_sensitivity", "9");
 const std::string kSavedExtra = Line("fullscreen", "1") + kAutoload;
 
+// Starts up with the given command line in a child process (see RunInChild), binding one row
+// of each file, changes both values and saves. *text gets M_ReadFailureText, "|" and
+// M_SaveFailureText; the result is M_WriteConfigFiles' (or -1 when the child was killed).
+// before_save, when given, runs in the child just before the save.
+int SaveInChild(const std::vector<std::string> &arguments, bool unprivileged,
+                void (*before_save)(void), std::string *text)
+{
+    int report[2];
+    if (pipe(report) != 0) {
+        return -2;
+    }
+    int status = fixtures::RunInChild(
+        [&] {
+            close(report[0]);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            std::vector<const char *> pointers;
+            for (const std::string &argument : arguments) {
+                pointers.push_back(argument.c_str());
+            }
+            M_SetArguments(static_cast<int>(pointers.size()), pointers.data());
+            M_RecordExeDirectory();
+            M_ResetConfigForTest();
+            M_UseConfigDirectory(nullptr);
+            M_ChooseConfigFileNames("default.cfg", "fenlow-vorn.cfg");
+            static int sensitivity = 1, fullscreen = 0;
+            M_LinkIntVariable("mouse_sensitivity", &sensitivity);
+            M_LinkIntVariable("fullscreen", &fullscreen);
+            M_ReadConfigFiles();
+            std::string report_text = M_ReadFailureText() + std::string("|");
+            sensitivity = 9;
+            fullscreen = 1;
+            if (before_save != nullptr) {
+                before_save();
+            }
+            int saved = M_WriteConfigFiles();
+            report_text += M_SaveFailureText();
+            if (write(report[1], report_text.data(), report_text.size()) !=
+                static_cast<ssize_t>(report_text.size()))
+                return 2;
+            return saved;
+        },
+        unprivileged);
+    close(report[1]);
+    text->clear();
+    char buffer[4096];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;) {
+        text->append(buffer, static_cast<size_t>(got));
+    }
+    close(report[0]);
+    return status;
+}
+
 TEST(ConfigSaveCases, EachFileIsSavedOrKeptByteForByteWithItsReasonShown)
 {
     const bool root = geteuid() == 0;
@@ -780,43 +834,8 @@ TEST(ConfigSaveCases, EachFileIsSavedOrKeptByteForByteWithItsReasonShown)
         }
         auto before = fixtures::Snapshot(scratch.path());
 
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        int status = fixtures::RunInChild(
-            [&] {
-                close(report[0]);
-                freopen("/dev/null", "w", stdout);
-                freopen("/dev/null", "w", stderr);
-                std::vector<const char *> pointers;
-                for (const std::string &argument : arguments) {
-                    pointers.push_back(argument.c_str());
-                }
-                M_SetArguments(static_cast<int>(pointers.size()), pointers.data());
-                M_RecordExeDirectory();
-                M_ResetConfigForTest();
-                M_UseConfigDirectory(nullptr);
-                M_ChooseConfigFileNames("default.cfg", "fenlow-vorn.cfg");
-                static int sensitivity = 1, fullscreen = 0;
-                M_LinkIntVariable("mouse_sensitivity", &sensitivity);
-                M_LinkIntVariable("fullscreen", &fullscreen);
-                M_ReadConfigFiles();
-                std::string text = M_ReadFailureText() + std::string("|");
-                sensitivity = 9;
-                fullscreen = 1;
-                int saved = M_WriteConfigFiles();
-                text += M_SaveFailureText();
-                if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-                    return 2;
-                return saved;
-            },
-            c.unprivileged);
-        close(report[1]);
         std::string text;
-        char buffer[4096];
-        for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;) {
-            text.append(buffer, static_cast<size_t>(got));
-        }
-        close(report[0]);
+        int status = SaveInChild(arguments, c.unprivileged, nullptr, &text);
 
         EXPECT_EQ(status, c.save_failures.empty() ? 1 : 0);
         EXPECT_EQ(text, Expand(c.read_failures + "|" + c.save_failures, dir));
@@ -845,6 +864,145 @@ TEST(ConfigSaveCases, EachFileIsSavedOrKeptByteForByteWithItsReasonShown)
     struct stat info;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device is still a device";
+}
+
+// The step the next save in a child fails at, and how (set before the child starts).
+int fault_step = 0;
+int fault_kill = 0;
+void InjectFault(void)
+{
+    PL_SetSaveFailureForTest(fault_step, EIO, fault_kill);
+}
+
+TEST(ConfigSaveFaults, AFailureOrAKillAtAnyStepLeavesEachFileOldOrWholeAndReportsTheError)
+{
+    const char *step_names[PL_SAVE_STEP_COUNT] = {"create", "write",  "flush",
+                                                  "close",  "rename", "folder flush"};
+    const std::string old_main = "mouse_sensitivity 3\n", old_extra = "fullscreen 0\n";
+    for (int step = 0; step < PL_SAVE_STEP_COUNT; ++step) {
+        for (int kill = 0; kill < 2; ++kill) {
+            SCOPED_TRACE(std::string(kill ? "killed before " : "I/O error at ") + step_names[step]);
+            fixtures::TempDir dir;
+            ASSERT_TRUE(WriteFile(dir.file("default.cfg"), old_main));
+            ASSERT_TRUE(WriteFile(dir.file("fenlow-vorn.cfg"), old_extra));
+            fault_step = step;
+            fault_kill = kill;
+            std::string text;
+            int status =
+                SaveInChild({dir.file("fenlow-setup"), "-nogui"}, false, InjectFault, &text);
+
+            std::string main = ReadFile(dir.file("default.cfg"));
+            std::string extra = ReadFile(dir.file("fenlow-vorn.cfg"));
+            EXPECT_TRUE(main == old_main || main == kSavedMain) << main;
+            EXPECT_TRUE(extra == old_extra || extra == kSavedExtra) << extra;
+            if (kill) {
+                EXPECT_EQ(status, -1) << "the save was cut short";
+                continue;
+            }
+            // Up to the move the old files stay; a failed folder flush comes after it.
+            bool moved = step == PL_SAVE_STEP_FOLDER_FLUSH;
+            EXPECT_EQ(main, moved ? kSavedMain : old_main);
+            EXPECT_EQ(extra, moved ? kSavedExtra : old_extra);
+            EXPECT_EQ(status, 0) << "the program went on and reported the failure";
+            const std::string reason = strerror(EIO);
+            EXPECT_EQ(text, "|" + dir.file("default.cfg") + "\n" + reason + "\n" +
+                                dir.file("fenlow-vorn.cfg") + "\n" + reason + "\n");
+            EXPECT_EQ(fixtures::Snapshot(dir.path()).size(), 2u) << "no temporary file is left";
+        }
+    }
+}
+
+// Whether strace can trace a program here (it is installed, and ptrace is allowed).
+bool CanTrace(void)
+{
+    return system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// The lines of an strace log.
+std::vector<std::string> TraceLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::string text = ReadFile(path);
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The file descriptor a traced call returned ("... = 5"), or -1.
+int ResultFd(const std::string &line)
+{
+    size_t equals = line.rfind(" = ");
+    return equals == std::string::npos ? -1 : atoi(line.c_str() + equals + 3);
+}
+
+TEST(ConfigSaveTrace, EachFileReachesTheDiskBeforeItTakesTheOldOnesPlaceAndTheFolderAfter)
+{
+    if (!CanTrace()) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    fixtures::TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.file("default.cfg"), "mouse_sensitivity 3\n"));
+    ASSERT_TRUE(WriteFile(dir.file("fenlow-vorn.cfg"), "fullscreen 0\n"));
+    std::string log = dir.file("trace.log");
+    std::string command = "strace -qq -f -o " + log +
+                          " -e trace=openat,open,fsync,fdatasync,close,rename,renameat,renameat2 " +
+                          FENLOW_SAVE_HELPER_PATH + " " + dir.path() + " >/dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    std::vector<std::string> trace = TraceLines(log);
+
+    for (const char *name : {"default.cfg", "fenlow-vorn.cfg"}) {
+        SCOPED_TRACE(name);
+        const std::string target = dir.file(name);
+        const std::string temporary_prefix = "\"" + target + ".new-";
+        size_t created = trace.size(), renamed = trace.size();
+        int fd = -1;
+        for (size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i].find("open") != std::string::npos &&
+                trace[i].find(temporary_prefix) != std::string::npos && created == trace.size()) {
+                created = i;
+                fd = ResultFd(trace[i]);
+            }
+            if (trace[i].find("rename") != std::string::npos &&
+                trace[i].find(", \"" + target + "\"") != std::string::npos) {
+                renamed = i;
+            }
+        }
+        ASSERT_LT(created, renamed) << "the new file is made, then moved";
+        ASSERT_LT(renamed, trace.size());
+        ASSERT_GE(fd, 0);
+        // Between the creation and the move: fsync of the new file before it is closed.
+        const std::string fsync_call = "fsync(" + std::to_string(fd) + ")";
+        const std::string close_call = "close(" + std::to_string(fd) + ")";
+        size_t synced = trace.size(), closed = trace.size();
+        for (size_t i = created + 1; i < renamed; ++i) {
+            if (synced == trace.size() && trace[i].find(fsync_call) != std::string::npos)
+                synced = i;
+            if (closed == trace.size() && trace[i].find(close_call) != std::string::npos)
+                closed = i;
+        }
+        EXPECT_LT(synced, closed) << "flushed while open, before the move";
+        EXPECT_LT(closed, renamed);
+        // After the move: the folder opened and flushed.
+        size_t folder = trace.size();
+        int folder_fd = -1;
+        for (size_t i = renamed + 1; i < trace.size() && folder == trace.size(); ++i) {
+            if (trace[i].find("\"" + dir.path() + "\"") != std::string::npos &&
+                trace[i].find("O_DIRECTORY") != std::string::npos) {
+                folder = i;
+                folder_fd = ResultFd(trace[i]);
+            }
+        }
+        ASSERT_LT(folder, trace.size()) << "the folder is opened after the move";
+        bool folder_synced = false;
+        for (size_t i = folder + 1; i < trace.size() && !folder_synced; ++i) {
+            folder_synced =
+                trace[i].find("fsync(" + std::to_string(folder_fd) + ")") != std::string::npos;
+        }
+        EXPECT_TRUE(folder_synced) << "and flushed";
+    }
+    EXPECT_EQ(ReadFile(dir.file("default.cfg")), kSavedMain);
 }
 
 TEST_F(ConfigTest, WriteConfigFilesTo_WritesCopiesAndKeepsTheNormalPaths)
