@@ -12,7 +12,9 @@
 #include "core/m_misc.h"
 #include "setup/execute.h"
 #include "setup/identity.h"
+#include "setup/keyboard.h"
 #include "setup/mode.h"
+#include "setup/mouse.h"
 #include "setup/multiplayer.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
@@ -180,8 +182,8 @@ TS_Window *OpenMainMenu(void)
     // One row per dialog, in this order, each added with its dialog:
     //   "Configure Display"           OpenDisplayDialog
     //   "Configure Sound"             OpenSoundDialog
-    //   "Configure Keyboard"          OpenKeyboardDialog
-    //   "Configure Mouse"             OpenMouseDialog
+    TS_TableAdd(window, TS_NewButtonCb("Configure Keyboard", OpenKeyboardDialog, nullptr));
+    TS_TableAdd(window, TS_NewButtonCb("Configure Mouse", OpenMouseDialog, nullptr));
     //   "Configure Gamepad/Joystick"  OpenGamepadDialog
     //   "Accessibility"               OpenAccessibilityDialog
     TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));

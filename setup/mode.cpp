@@ -12,6 +12,8 @@
 #include "core/m_misc.h"
 #include "gamedata/d_datafiles.h"
 #include "platform/platform.h"
+#include "setup/keyboard.h"
+#include "setup/mouse.h"
 #include "setup/identity.h"
 #include "ui/ts_button.h"
 #include "ui/ts_label.h"
@@ -164,8 +166,8 @@ void BindGameVariables(void)
     //    BindExtendedSettings      (compatibility and extended options)
     //    BindDisplaySettings       (display dialog)
     //    BindGamepadSettings       (gamepad dialog)
-    //    BindKeyboardSettings      (keyboard dialog)
-    //    BindMouseSettings         (mouse dialog)
+    BindKeyboardSettings();
+    BindMouseSettings();
     //    BindSoundSettings         (sound dialog)
 
     // 3.-5. The variables of no dialog.

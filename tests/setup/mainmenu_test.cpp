@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/setup/shell_fixture.h"
+#include "tests/setup/widget_walk.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_window.h"
@@ -92,7 +93,8 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     EXPECT_STREQ(menu->title, "Main Menu");
     EXPECT_STREQ(menu->help, "/setup");
     EXPECT_EQ(ButtonLabels(menu),
-              (std::vector<std::string>{"Save parameters and launch Quolm", "Start a Network Game",
+              (std::vector<std::string>{"Configure Keyboard", "Configure Mouse",
+                                        "Save parameters and launch Quolm", "Start a Network Game",
                                         "Join a Network Game", "Multiplayer Configuration"}));
     auto *quit = static_cast<TS_WindowAction *>(menu->actions[0]);
     ASSERT_NE(quit, nullptr);
@@ -158,6 +160,7 @@ TEST_F(MainMenuTest, PresetThenLaunch_SavesThePresetBeforeTheGameStarts)
                   TS_KEY_LEFT, TS_KEY_RIGHT, 'b', 'a', TS_KEY_ENTER});
     TS_CloseWindow(TS_TopWindow()); // the preset's message
 
+    ASSERT_TRUE(TS_TableFocusOn(menu, shelltest::FindButton(menu, LaunchLabel(pellox))));
     EXPECT_EXIT(shelltest::Press(menu, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
 
     std::string main_file = ReadFile(dir.file("pellox.cfg"));
@@ -282,6 +285,7 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         c.prepare();
         std::filesystem::remove(game_dir.file("record.txt"));
         key_up = 'w'; // a change not saved anywhere yet
+        ASSERT_TRUE(TS_TableFocusOn(menu, shelltest::FindButton(menu, LaunchLabel(quolm))));
 
         testing::internal::CaptureStderr();
         {
@@ -354,11 +358,14 @@ TEST(MainMenuScreenTest, ShowsTitleLaunchRowAndActionsForPellox)
         return "│ " + text + std::string(width - 3 - text.size(), ' ') + "│";
     };
     EXPECT_EQ(screen.Row(top + 1, left, width), "│             Main Menu              │");
-    EXPECT_EQ(screen.Row(top + 3, left, width), inside("Save parameters and launch PELLOX!"));
+    int launch_x = 0, launch_y = 0;
+    ASSERT_TRUE(screen.Find("Save parameters and launch PELLOX!", &launch_x, &launch_y));
+    EXPECT_EQ(screen.Row(launch_y, left, width), inside("Save parameters and launch PELLOX!"));
     EXPECT_EQ(screen.Row(bottom - 1, left, width), "│ ESC=Quit   F2=Warp    ENTER=Select │");
-    // The launch row is selected: grey bar across the window's inside.
+    // The first row is selected: grey bar across the window's inside.
     EXPECT_EQ(screen.Bg(left + 2, top + 3), 7);
     EXPECT_EQ(screen.Bg(left + width - 3, top + 3), 7);
+    EXPECT_EQ(screen.Bg(left + 2, launch_y), 1);
     shelltest::ResetShell();
 }
 
