@@ -247,7 +247,6 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data)
         return false;
     }
     NET_ClearError();
-
     uint32_t now = query_clock();
     for (int i = 0; i < num_targets; ++i) {
         NetQueryTarget &target = targets[i];
@@ -267,6 +266,7 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data)
 
     NetAddress *sender = nullptr;
     NetPacket *packet = nullptr;
+    NET_ClearError(); // a send to one unreachable server is not the receive's failure
     if (!NET_ContextReceive(query_context, &sender, &packet)) {
         if (NET_LastError() != nullptr) {
             EndSearch(NET_LastError());

@@ -112,4 +112,46 @@ std::string MasterListDatagram(const std::vector<std::string> &addresses)
     return bytes;
 }
 
+int ServeLanQueries(int servers, int first_port, bool answer_twice, int max_queries, int timeout_ms,
+                    const std::function<void(bool ready)> &ready)
+{
+    FakeUdpPeer listener(2342);
+    std::vector<std::unique_ptr<FakeUdpPeer>> answerers;
+    std::vector<std::string> replies;
+    bool opened = listener.ok();
+    for (int i = 0; i < servers && opened; ++i) {
+        answerers.push_back(std::make_unique<FakeUdpPeer>(static_cast<uint16_t>(first_port + i)));
+        opened = answerers.back()->ok();
+        FakeServerInfo info;
+        info.description = "server " + std::to_string(i);
+        replies.push_back(ServerInfoDatagram(info));
+    }
+    ready(opened);
+    if (!opened) {
+        return 0;
+    }
+    FakeServerInfo changed;
+    changed.description = "server 0 again";
+    changed.player_count = 9;
+    const std::string second = ServerInfoDatagram(changed);
+
+    int answered = 0;
+    uint32_t start = SDL_GetTicks();
+    std::string bytes;
+    IPaddress from;
+    while (answered < max_queries && SDL_GetTicks() - start < static_cast<uint32_t>(timeout_ms)) {
+        if (!listener.Receive(&bytes, &from, 1) || bytes != U16Bytes(13)) {
+            continue;
+        }
+        for (int i = 0; i < servers; ++i) {
+            answerers[static_cast<size_t>(i)]->Send(from, replies[static_cast<size_t>(i)]);
+        }
+        if (answer_twice) {
+            answerers[0]->Send(from, second);
+        }
+        ++answered;
+    }
+    return answered;
+}
+
 } // namespace fixtures

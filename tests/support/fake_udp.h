@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,14 @@ std::string ServerInfoRecord(const FakeServerInfo &info);
 std::string ServerInfoDatagram(const FakeServerInfo &info);
 // A type 3 datagram listing the address texts.
 std::string MasterListDatagram(const std::vector<std::string> &addresses);
+
+// Game servers on one host answering broadcast queries: one socket listens on the query port
+// (2342) and server i answers each query from its own socket on port first_port + i, with the
+// description "server <i>". With answer_twice, server 0 answers each query a second time, with
+// other content. ready is called once every socket is open (false: one did not open, and nothing
+// is served). Serves until max_queries queries were answered or timeout_ms passed; returns the
+// number of queries answered.
+int ServeLanQueries(int servers, int first_port, bool answer_twice, int max_queries, int timeout_ms,
+                    const std::function<void(bool ready)> &ready);
 
 } // namespace fixtures
