@@ -264,24 +264,28 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data)
         return false;
     }
 
-    NetAddress *sender = nullptr;
-    NetPacket *packet = nullptr;
+    // Every reply that waits, not only one: the caller steps about once a millisecond, and a
+    // burst of answers to one broadcast would otherwise overflow the socket's receive buffer.
     NET_ClearError(); // a send to one unreachable server is not the receive's failure
-    if (!NET_ContextReceive(query_context, &sender, &packet)) {
-        if (NET_LastError() != nullptr) {
-            EndSearch(NET_LastError());
-            return false;
+    for (int n = 0; n < NET_QUERY_MAX_REPLIES_PER_STEP; ++n) {
+        NetAddress *sender = nullptr;
+        NetPacket *packet = nullptr;
+        if (!NET_ContextReceive(query_context, &sender, &packet)) {
+            if (NET_LastError() != nullptr) {
+                EndSearch(NET_LastError());
+                return false;
+            }
+            break;
         }
-        return AnyOpen();
+        int index = IndexFor(sender);
+        if (index >= 0 && targets[index].peer_kind == NET_PEER_MASTER) {
+            ReadMasterList(index, packet);
+        } else {
+            AcceptServerInfo(sender, packet, callback, user_data);
+        }
+        NET_AddressRelease(sender);
+        NET_PacketRelease(packet);
     }
-    int index = IndexFor(sender);
-    if (index >= 0 && targets[index].peer_kind == NET_PEER_MASTER) {
-        ReadMasterList(index, packet);
-    } else {
-        AcceptServerInfo(sender, packet, callback, user_data);
-    }
-    NET_AddressRelease(sender);
-    NET_PacketRelease(packet);
     return AnyOpen();
 }
 

@@ -36,6 +36,9 @@ struct NetQueryTarget {
 constexpr uint32_t NET_QUERY_SPACING_MS = 50;  // least time between two requests of any targets
 constexpr uint32_t NET_QUERY_RESEND_MS = 2000; // silence before asking again or giving up
 constexpr uint32_t NET_QUERY_MAX_TRIES = 3;    // requests before a target is given up
+// Most replies one step reads (it stops earlier when none waits), so that a flood of datagrams
+// cannot hold up the caller's loop.
+constexpr int NET_QUERY_MAX_REPLIES_PER_STEP = 1024;
 
 // Called once for each server that answers. info's texts stay valid until the next search
 // begins; sender is valid during the call (retain it to keep it).
@@ -59,8 +62,8 @@ bool NET_BeginLanSearch(void);
 // be opened (NET_SearchError says why) or when the master's address does not resolve (a
 // warning on standard error, no search error).
 bool NET_BeginMasterSearch(void);
-// One step: give up on silent targets, send at most one request, read at most one reply and
-// report an answer through callback. True while any target is waiting or asked; false when every
+// One step: give up on silent targets, send at most one request, read the replies that wait and
+// report each answer through callback. True while any target is waiting or asked; false when every
 // target has answered or been given up, when the list is empty, or when a socket error ended
 // the search (then NET_SearchError is set and every open target is given up).
 bool NET_SearchStep(NetQueryCallback callback, void *user_data);

@@ -161,6 +161,22 @@ TEST_F(NetQueryTest, AsksServersFiftyMillisecondsApartAndReportsEachOnceWithItsT
     }
 }
 
+TEST_F(NetQueryTest, OneStepReadsEveryReplyThatWaits)
+{
+    FakeUdpPeer servers[3];
+    for (FakeUdpPeer &server : servers) {
+        AddServer(server);
+        EXPECT_TRUE(Step());
+        fake_now += NET_QUERY_SPACING_MS;
+    }
+    for (FakeUdpPeer &server : servers) {
+        Answer(server, ServerInfoDatagram(Named("burst")));
+    }
+    SDL_Delay(50); // loopback delivers at once; this leaves every answer waiting
+    EXPECT_FALSE(Step());
+    EXPECT_EQ(reports.size(), 3u);
+}
+
 TEST_F(NetQueryTest, ASecondAnswerIsDroppedEvenWhenItDiffers)
 {
     FakeUdpPeer server;
