@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686
   xvfb xauth xdotool
   strace
+  iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
