@@ -11,6 +11,7 @@
 #include "config/m_config.h"
 #include "core/m_misc.h"
 #include "setup/execute.h"
+#include "setup/gamepad.h"
 #include "setup/identity.h"
 #include "setup/keyboard.h"
 #include "setup/mode.h"
@@ -184,7 +185,9 @@ TS_Window *OpenMainMenu(void)
     //   "Configure Sound"             OpenSoundDialog
     TS_TableAdd(window, TS_NewButtonCb("Configure Keyboard", OpenKeyboardDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb("Configure Mouse", OpenMouseDialog, nullptr));
-    //   "Configure Gamepad/Joystick"  OpenGamepadDialog
+    TS_TableAdd(window, TS_NewButtonCb(
+                            "Configure Gamepad/Joystick",
+                            [](TS_Widget *, void *) { OpenGamepadDialog(); }, nullptr));
     //   "Accessibility"               OpenAccessibilityDialog
     TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));
     TS_TableAdd(window, TS_NewStrut(0, 1));

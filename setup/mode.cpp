@@ -12,6 +12,7 @@
 #include "core/m_misc.h"
 #include "gamedata/d_datafiles.h"
 #include "platform/platform.h"
+#include "setup/gamepad.h"
 #include "setup/keyboard.h"
 #include "setup/mouse.h"
 #include "setup/identity.h"
@@ -165,7 +166,7 @@ void BindGameVariables(void)
     //    BindAccessibilitySettings (accessibility dialog)
     //    BindExtendedSettings      (compatibility and extended options)
     //    BindDisplaySettings       (display dialog)
-    //    BindGamepadSettings       (gamepad dialog)
+    BindGamepadSettings();
     BindKeyboardSettings();
     BindMouseSettings();
     //    BindSoundSettings         (sound dialog)
