@@ -867,6 +867,11 @@ void M_UseConfigDirectory(const char *directory)
     M_CreateDirectory(config_directory);
 }
 
+int M_ConfigBesideExecutable(void)
+{
+    return strcmp(ConfigDirectory(), ExeDirectory()) == 0 ? 1 : 0;
+}
+
 static void SetPath(ConfigFile *file, char *path)
 {
     free(file->path);

@@ -68,6 +68,10 @@ void M_ChooseConfigFileNames(const char *main_name, const char *extra_name);
 // when it is not exe_directory, and creates it.
 void M_UseConfigDirectory(const char *directory);
 
+// 1 when the configuration directory is the executable's (M_UseConfigDirectory with none), 0 when
+// it is another folder, such as the per-user one.
+int M_ConfigBesideExecutable(void);
+
 // Binds "autoload_path", sets both paths ("-config" and "-extraconfig" values, else the
 // configuration directory followed by the file names) and loads both files. A missing file leaves
 // the bound variables as they are. A file that exists but cannot be read (no permission, not a

@@ -1,6 +1,6 @@
-// i_main: the program's entry. Takes its own copy of the command line, answers "-version", turns
-// dropped files into option groups, expands response files, records the executable's folder and
-// hands over to the setup shell.
+// i_main: the program's entry. Takes its own copy of the command line, answers "-version" and
+// "--help", turns dropped files into option groups, expands response files, records the
+// executable's folder and hands over to the setup shell.
 #include <SDL.h>
 #include <clocale>
 #include <cstdio>
@@ -10,6 +10,36 @@
 #include "core/m_loosefiles.h"
 #include "core/m_misc.h"
 #include "setup/mainmenu.h"
+
+static const char usage_text[] =
+    "Usage: fenlow-setup [options] [files...]\n"
+    "Edits the settings of one of the games Vorn, Brevane, Quolm and Pellox in a text-mode\n"
+    "window, keeps them in the game's two configuration files and launches the game.\n"
+    "\n"
+    "Options read by the setup itself:\n"
+    "  -game NAME            set up the game NAME: vorn, brevane, quolm or pellox\n"
+    "  -config FILE          use FILE as the main configuration file\n"
+    "  -extraconfig FILE     use FILE as the extra configuration file\n"
+    "  -savedir FOLDER       keep saved games in FOLDER\n"
+    "  -cdrom                keep saved games in the configuration folder\n"
+    "  -port N               search for network servers from UDP port N\n"
+    "  -nogui                report a fatal error on standard error only, without a window\n"
+    "  @FILE, -response FILE read further arguments from FILE\n"
+    "  -version, --version   print the version and end\n"
+    "  -h, -help, --help     print this text and end\n"
+    "Every other argument, and every file given, is passed on to the game when it is launched.\n"
+    "\n"
+    "The names fenlow-vorn-setup, fenlow-brevane-setup, fenlow-quolm-setup and\n"
+    "fenlow-pellox-setup choose their game; fenlow-setup alone asks which game to set up.\n"
+    "\n"
+    "Files (main and extra configuration file per game):\n"
+    "  Vorn: default.cfg, fenlow-vorn.cfg      Brevane: brevane.cfg, fenlow-brevane.cfg\n"
+    "  Quolm: quolm.cfg, fenlow-quolm.cfg      Pellox: pellox.cfg, fenlow-pellox.cfg\n"
+    "They are kept beside the program, or in $XDG_CONFIG_HOME/fenlow-GAME/ (by default\n"
+    "~/.config/fenlow-GAME/) when the program's folder cannot be written. The game executable\n"
+    "(fenlow-vorn, ...) is started from the program's folder.\n"
+    "\n"
+    "See the manual page fenlow-setup(6) for more.\n";
 
 int main(int argc, char **argv)
 {
@@ -31,6 +61,11 @@ int main(int argc, char **argv)
     // Only the arguments as given count here, before dropped files and response files.
     if (M_ArgPresent("-version") || M_ArgPresent("--version")) {
         printf("Fenlow Vorn 7.0.0\n");
+        exit(0);
+    }
+
+    if (M_ArgPresent("--help") || M_ArgPresent("-help") || M_ArgPresent("-h")) {
+        fputs(usage_text, stdout);
         exit(0);
     }
 

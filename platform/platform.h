@@ -75,6 +75,18 @@ enum {
 // the hook), or, with kill set, the process ends itself at once (SIGKILL on POSIX) just before
 // that step, as a power cut would. A step of -1 removes both hooks.
 void PL_SetSaveFailureForTest(int step, int error, int kill);
+// --- Folders -------------------------------------------------------------------------------
+// New string: the per-user folder for the configuration files of the program called name
+// ("fenlow-quolm"), ending in a separator, when the folder of the running executable cannot be
+// written (a system-wide install); NULL when the executable's folder serves, as it always does on
+// Windows. POSIX: $XDG_CONFIG_HOME/name/ ($HOME/.config/name/ when that is unset or relative),
+// whose parent folders are created; NULL also when neither variable gives a folder.
+char *PL_UserConfigFolder(const char *name);
+// The folder for temporary files when TEMP does not name one: POSIX TMPDIR (when set to an
+// absolute path), else "/tmp"; Windows "." (the current folder). Static storage or the
+// environment's own string; valid until the environment changes.
+const char *PL_DefaultTempFolder(void);
+
 // --- Environment ---------------------------------------------------------------------------
 // New string: the variable's value, or NULL when it is unset. Read afresh at each call (no cache).
 // Names compare as on Windows: POSIX takes an exact match first, else the first variable whose

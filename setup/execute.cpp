@@ -29,7 +29,7 @@ char *LaunchTempPath(const char *name)
     const char *directory = M_GetEnvironment("TEMP");
     // An empty TEMP names no folder (Windows cannot even hold one): it must not become the root.
     if (directory == nullptr || directory[0] == '\0')
-        directory = ".";
+        directory = PL_DefaultTempFolder();
     const char separator[2] = {PL_DirSeparator(), '\0'};
     return M_StringJoin(directory, separator, name);
 }
@@ -94,6 +94,14 @@ void LaunchAddOwnArguments(LaunchContext *context)
             LaunchAddArgument(context, "\"%s\"", myargv[i]);
         else
             LaunchAddArgument(context, "%s", myargv[i]);
+    }
+    // Files kept in a per-user folder are not where the game looks by itself: name them, unless
+    // the player named their own, so that the setup and the game read the same files.
+    if (!M_ConfigBesideExecutable()) {
+        if (!M_ArgPresent("-config") && config_main.path != nullptr)
+            LaunchAddArgument(context, "-config \"%s\"", config_main.path);
+        if (!M_ArgPresent("-extraconfig") && config_extra.path != nullptr)
+            LaunchAddArgument(context, "-extraconfig \"%s\"", config_extra.path);
     }
 }
 

@@ -1,7 +1,8 @@
 // execute: starting the chosen game's executable. The arguments travel in a response file in the
-// temporary directory (TEMP, else the current directory), whose path the game receives as its one
-// argument after "@"; the game is run from the setup executable's own folder, without a shell, and
-// waited for. Also the control test, which runs the game on temporary copies of the configuration.
+// temporary directory (TEMP, else the system's, PL_DefaultTempFolder), whose path the game receives
+// as its one argument after "@"; the game is run from the setup executable's own folder, without a
+// shell, and waited for. Also the control test, which runs the game on temporary copies of the
+// configuration.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ struct LaunchContext {
     FILE *stream;        // the response file, open for writing
 };
 
-// New string: the temporary directory (TEMP, or "." when unset or empty), the system's separator
-// and name.
+// New string: the temporary directory (TEMP, or PL_DefaultTempFolder when it is unset or empty:
+// TMPDIR or /tmp on POSIX, "." on Windows), the system's separator and name.
 char *LaunchTempPath(const char *name);
 
 // Creates (or truncates) the response file, privately and never through a symbolic link. When it
@@ -42,7 +43,9 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
     __attribute__((format(gnu_printf, 2, 3)));
 
 // One line per own argument after the program name, in order: inside double quotes when it holds
-// a white-space character, else as it is.
+// a white-space character, else as it is. When the configuration files live in a folder other
+// than the executable's (the per-user folder), "-config \"path\"" and "-extraconfig \"path\""
+// lines follow for the files the player did not name with those options.
 void LaunchAddOwnArguments(LaunchContext *context);
 
 // A message window titled title saying that the game could not be started because the response

@@ -10,6 +10,7 @@
 #include "assets/icon.h"
 #include "config/m_config.h"
 #include "core/m_misc.h"
+#include "platform/platform.h"
 #include "setup/execute.h"
 #include "setup/gamepad.h"
 #include "setup/identity.h"
@@ -212,7 +213,11 @@ TS_Window *OpenMainMenu(void)
 void ContinueSetup(void)
 {
     SetDesktopTitle();
-    M_UseConfigDirectory(nullptr);
+    // Beside the executable, unless its folder cannot be written (a system-wide install): then
+    // the per-user folder, which every launch names to the game.
+    char *user_folder = PL_UserConfigFolder(GameExecutableName());
+    M_UseConfigDirectory(user_folder);
+    free(user_folder);
     BindGameVariables();
     // Defaults first, so that values stored in the files replace them.
     DefaultChatMacros();

@@ -2,7 +2,8 @@
 // emulated from a text file (and the user's Steam folder), programs are started with posix_spawn
 // and never through a shell, and display facts come from SDL.
 //
-// Sections, in the order of platform.h: paths; text conversion; files; environment; registry;
+// Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
+// registry;
 // data folders; processes and the shell; devices; network.
 
 #if !defined(_WIN32)
@@ -578,6 +579,45 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
         return -1;
     }
     return 0;
+}
+
+// --- Folders -------------------------------------------------------------------------------
+
+char *PL_UserConfigFolder(const char *name)
+{
+    char *executable = PL_ExecutablePath();
+    if (executable == nullptr) {
+        return nullptr;
+    }
+    std::string own = FolderOf(executable);
+    free(executable);
+    // The effective user decides, as it is the one that would write the files.
+    if (faccessat(AT_FDCWD, own.c_str(), W_OK, AT_EACCESS) == 0) {
+        return nullptr;
+    }
+    std::string base;
+    const char *config_home = getenv("XDG_CONFIG_HOME");
+    const char *home = getenv("HOME");
+    if (config_home != nullptr && config_home[0] == '/') {
+        base = config_home;
+    } else if (home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.config";
+    } else {
+        return nullptr;
+    }
+    // The parents may not exist yet on a fresh account; the folder itself is made by the caller.
+    for (size_t slash = base.find('/', 1); slash != std::string::npos;
+         slash = base.find('/', slash + 1)) {
+        mkdir(base.substr(0, slash).c_str(), 0700);
+    }
+    mkdir(base.c_str(), 0700);
+    return NewString(base + "/" + name + "/");
+}
+
+const char *PL_DefaultTempFolder(void)
+{
+    const char *tmpdir = getenv("TMPDIR");
+    return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
 }
 
 // --- Environment ---------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // call, the registry is read through the Reg* calls, the game is started with CreateProcessW and
 // documents are opened through the shell. Only this file includes <windows.h>.
 //
-// Sections, in the order of platform.h: paths; text conversion; files; environment; registry;
+// Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
+// registry;
 // data folders; processes and the shell; devices; network.
 
 #if defined(_WIN32)
@@ -382,6 +383,19 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
     }
     // MOVEFILE_WRITE_THROUGH has put the folder's new entry on the disk already.
     return PL_SaveStepFails(PL_SAVE_STEP_FOLDER_FLUSH) ? -1 : 0;
+}
+
+// --- Folders -------------------------------------------------------------------------------
+
+char *PL_UserConfigFolder(const char *name)
+{
+    // The configuration files stay beside the executable on this system.
+    return nullptr;
+}
+
+const char *PL_DefaultTempFolder(void)
+{
+    return ".";
 }
 
 // --- Environment ---------------------------------------------------------------------------

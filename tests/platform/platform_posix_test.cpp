@@ -382,6 +382,63 @@ TEST(PlatformFiles, PrivateFileRefusesAnotherUsersFileAndNonFiles)
     EXPECT_EQ(fixtures::ReadFile(foreign), "someone else's") << "not emptied";
 }
 
+TEST(PlatformFolders, PerUserConfigFolderOnlyWhenTheProgramsFolderCannotBeWritten)
+{
+    char *exe = PL_ExecutablePath();
+    ASSERT_NE(exe, nullptr);
+    std::string own = Take(exe);
+    own.resize(own.rfind('/'));
+    fixtures::TempDir home;
+    ASSERT_EQ(chmod(home.path().c_str(), 0777), 0);
+    fixtures::ScopedEnv config_home("XDG_CONFIG_HOME", nullptr);
+    fixtures::ScopedEnv home_env("HOME", home.path().c_str());
+    if (access(own.c_str(), W_OK) == 0) {
+        EXPECT_EQ(Take(PL_UserConfigFolder("fenlow-quolm")), "<none>") << "beside the program";
+    }
+
+    // As a player who may not write the program's folder (this test's, owned by its builder).
+    struct stat info;
+    ASSERT_EQ(stat(own.c_str(), &info), 0);
+    if (geteuid() != 0 || info.st_uid == fixtures::kUnprivilegedId || (info.st_mode & 0002)) {
+        GTEST_SKIP() << "the program's folder is writable by every user this test can be";
+    }
+    auto folder_as_player = [](const char *xdg) {
+        return [xdg] {
+            if (xdg != nullptr)
+                setenv("XDG_CONFIG_HOME", xdg, 1);
+            std::string folder = Take(PL_UserConfigFolder("fenlow-quolm"));
+            struct stat made;
+            std::string parent = folder.substr(0, folder.rfind('/', folder.size() - 2));
+            bool parent_made = stat(parent.c_str(), &made) == 0 && S_ISDIR(made.st_mode);
+            FILE *out = fopen((std::string(getenv("HOME")) + "/answer").c_str(), "w");
+            if (out == nullptr)
+                return 1;
+            fprintf(out, "%s %d", folder.c_str(), parent_made ? 1 : 0);
+            fclose(out);
+            return 0;
+        };
+    };
+    ASSERT_EQ(fixtures::RunInChild(folder_as_player(nullptr)), 0);
+    EXPECT_EQ(fixtures::ReadFile(home.file("answer")), home.path() + "/.config/fenlow-quolm/ 1")
+        << "~/.config made for it";
+    std::string xdg = home.path() + "/cfg";
+    ASSERT_EQ(fixtures::RunInChild(folder_as_player(xdg.c_str())), 0);
+    EXPECT_EQ(fixtures::ReadFile(home.file("answer")), xdg + "/fenlow-quolm/ 1");
+    ASSERT_EQ(fixtures::RunInChild(folder_as_player("relative/cfg")), 0);
+    EXPECT_EQ(fixtures::ReadFile(home.file("answer")), home.path() + "/.config/fenlow-quolm/ 1")
+        << "a relative XDG_CONFIG_HOME is no folder";
+}
+
+TEST(PlatformFolders, DefaultTempFolderIsAnAbsoluteTmpdirElseTmp)
+{
+    const char *cases[][2] = {
+        {nullptr, "/tmp"}, {"/var/tmp/p", "/var/tmp/p"}, {"", "/tmp"}, {"rel", "/tmp"}};
+    for (const auto &c : cases) {
+        fixtures::ScopedEnv tmpdir("TMPDIR", c[0]);
+        EXPECT_STREQ(PL_DefaultTempFolder(), c[1]) << (c[0] ? c[0] : "unset");
+    }
+}
+
 TEST(PlatformEnvironment, GetAndSetWithCaseInsensitiveFallback)
 {
     fixtures::ScopedEnv clear_lower("fenlow_probe_var", nullptr);

@@ -165,6 +165,23 @@ TEST(ProgramStartTest, AnswersVersionFirstAndReadsResponseFilesBeforeChoosingThe
     EXPECT_THAT(out, Not(HasSubstr("Fenlow Vorn 7.0.0")));
 }
 
+TEST(ProgramStartTest, HelpPrintsUsageAndEndsBeforeAnyWindow)
+{
+    fixtures::TempDir dir;
+    // A video driver that cannot start: reaching the screen would end with status 255.
+    auto env = xsession::Environment(
+        {{"SDL_VIDEODRIVER", "no-such-driver"}, {"XDG_DATA_HOME", dir.file("xdg")}});
+    for (const char *option : {"--help", "-help", "-h", "-H"}) {
+        std::string out;
+        EXPECT_EQ(xsession::Run({FENLOW_SETUP_PATH, "-game", "quolm", option}, env, &out, 10000), 0)
+            << option;
+        EXPECT_THAT(out, ::testing::StartsWith("Usage: fenlow-setup [options]")) << option;
+        EXPECT_THAT(out, HasSubstr("fenlow-quolm-setup")) << option;
+        EXPECT_THAT(out, HasSubstr("~/.config/fenlow-GAME/")) << option;
+        EXPECT_THAT(out, Not(HasSubstr("saving config"))) << option;
+    }
+}
+
 TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
 {
     const char *build = FENLOW_BUILD_DIR;

@@ -19,6 +19,7 @@ using shelltest::RecordLines;
 using shelltest::TempFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -128,25 +129,35 @@ TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
     std::filesystem::remove(TempFile("tallowin.rsp"));
 }
 
-TEST(LaunchTempPathTest, UsesCurrentFolderWhenTempIsUnsetOrEmpty)
+TEST(LaunchTempPathTest, UsesTmpdirOrTmpWhenTempIsUnsetOrEmpty)
 {
     // A fresh process each, so that the environment is read after TEMP has changed.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char *temp : {static_cast<const char *>(nullptr), ""}) {
-        SCOPED_TRACE(temp == nullptr ? "unset" : "empty");
+    struct Case {
+        const char *temp, *tmpdir, *expected;
+    } cases[] = {
+        {nullptr, nullptr, "/tmp/tallowin.rsp"},
+        {"", "/var/tmp/player", "/var/tmp/player/tallowin.rsp"},
+        {nullptr, "relative/folder", "/tmp/tallowin.rsp"}, // not a folder anyone can rely on
+        {"/srv/temp", "/var/tmp", "/srv/temp/tallowin.rsp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
         EXPECT_EXIT(
             {
                 std::error_code ec;
                 std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
-                if (temp == nullptr)
-                    unsetenv("TEMP");
-                else
-                    setenv("TEMP", temp, 1);
+                for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMPDIR", c.tmpdir}}) {
+                    if (value == nullptr)
+                        unsetenv(name);
+                    else
+                        setenv(name, value, 1);
+                }
                 char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
                 fprintf(stderr, "[%s]", path);
                 exit(0);
             },
-            ::testing::ExitedWithCode(0), "^\\[\\./tallowin\\.rsp\\]$");
+            ::testing::ExitedWithCode(0), "^\\[" + std::string(c.expected) + "\\]$");
     }
 }
 
@@ -260,12 +271,56 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
     EXPECT_TRUE(FileExists(config_dir.file("quolm.cfg")));
     EXPECT_TRUE(FileExists(config_dir.file("fenlow-quolm.cfg")));
     std::vector<std::string> record = RecordLines(game_dir.path());
-    ASSERT_EQ(record.size(), 7u) << ReadFile(game_dir.path() + "/record.txt");
+    ASSERT_EQ(record.size(), 11u) << ReadFile(game_dir.path() + "/record.txt");
     EXPECT_EQ(record[1], "arg " + game);
     EXPECT_EQ(record[4], "line -game");
     EXPECT_EQ(record[5], "line quolm");
     EXPECT_EQ(record[6], "line \"C:\\My Games\\a.wad\"");
+    // The files are not beside the program: the game is told where they are, and they exist.
+    EXPECT_EQ(record[7], "line -config \"" + config_dir.file("quolm.cfg") + "\"");
+    EXPECT_THAT(record[8], Not(HasSubstr("missing")));
+    EXPECT_EQ(record[9], "line -extraconfig \"" + config_dir.file("fenlow-quolm.cfg") + "\"");
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+}
+
+TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTheirOwn)
+{
+    fixtures::TempDir user;
+    const std::string folder = user.path() + "/fenlow-quolm/";
+    struct Case {
+        std::vector<const char *> options;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{},
+         {"-game", "quolm", "-config \"" + folder + "quolm.cfg\"",
+          "-extraconfig \"" + folder + "fenlow-quolm.cfg\""}},
+        {{"-config", "/home/p/my.cfg"},
+         {"-game", "quolm", "-config", "/home/p/my.cfg",
+          "-extraconfig \"" + folder + "fenlow-quolm.cfg\""}},
+    };
+    for (const Case &c : cases) {
+        shelltest::ResetShell();
+        std::vector<const char *> arguments = {"/usr/games/fenlow-setup", "-game", "quolm"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        shelltest::SetArguments(arguments);
+        M_RecordExeDirectory();
+        shelltest::ChooseGame(2);
+        testing::internal::CaptureStdout();
+        M_UseConfigDirectory(folder.c_str());
+        BindGameVariables();
+        M_ReadConfigFiles();
+        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                    HasSubstr("Using " + folder + " for configuration and saves\n"));
+
+        LaunchContext *context = LaunchBegin();
+        LaunchAddOwnArguments(context);
+        fflush(context->stream);
+        std::string expected;
+        for (const std::string &line : c.lines)
+            expected += line + "\n";
+        EXPECT_EQ(ReadFile(context->response_path), expected);
+        LaunchRun(context);
+    }
 }
 
 } // namespace
