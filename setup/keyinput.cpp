@@ -71,8 +71,9 @@ KeyBindingField *NewKeyBindingField(int *variable)
 
 static int OnCapturedKey(TS_Window *window, int key, void *user_data)
 {
-    // Escape goes on to the window's "Close" action, which cancels.
-    if (key == TS_KEY_ESCAPE)
+    // Escape goes on to the window's "Close" action, which cancels. The last mouse button's
+    // code lies beyond the mouse range and reaches key listeners: it is no key.
+    if (key == TS_KEY_ESCAPE || key >= TS_MOUSE_LEFT)
         return 0;
     KeyBindingField *field = AsKeyField(static_cast<TS_Widget *>(user_data));
     *field->variable = key;

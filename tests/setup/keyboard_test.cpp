@@ -11,7 +11,7 @@
 
 #include "setup/mainmenu.h"
 #include "setup/mouse.h"
-#include "tests/setup/dialog_rows.h"
+#include "tests/setup/control_dialog.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
 #include "tests/support/screen_harness.h"
@@ -26,31 +26,10 @@ using ::testing::HasSubstr;
 namespace
 {
 
-enum Game { VORN, BREVANE, QUOLM, PELLOX };
+using namespace shelltest; // Game and its names
 
-// A game chosen and bound as the setup does before reading the files, with the screen open.
-class KeyboardDialogTest : public ::testing::Test
+class KeyboardDialogTest : public ControlDialogTest
 {
-  protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override { shelltest::ResetShell(); }
-    void Choose(Game game)
-    {
-        shelltest::ResetShell();
-        shelltest::ChooseGame(game);
-        BindGameVariables();
-    }
-    int *Variable(const char *name) { return static_cast<int *>(M_LookupVariable(name)->location); }
-    std::string Screen()
-    {
-        TS_DrawDesktop();
-        return screen.Text();
-    }
-    fixtures::ScreenHarness screen;
 };
 
 // --- "Keyboard configuration" --------------------------------------------------------------------
@@ -314,25 +293,22 @@ TEST_F(KeyboardDialogTest, OtherKeys_ShowsThirteenRowsAndScrollsToTheLastSection
     for (int i = 0; i < 80; ++i)
         screen.Key(SDL_SCANCODE_DOWN);
     fixtures::Pump();
-    std::vector<std::string> last_page;
-    for (int y = 6; y < 19; ++y)
-        last_page.push_back(screen.Row(y, 22, 34));
     // The last row at the pane's bottom.
-    EXPECT_EQ(last_page, (std::vector<std::string>{
-                             " Overlay mode             O       ",
-                             " Rotate mode              R       ",
-                             "                                  ",
-                             "  - Multiplayer -                 ",
-                             " Send message             T       ",
-                             " - to player 1            B       ",
-                             " - to player 2            R       ",
-                             " - to player 3            Y       ",
-                             " - to player 4            G       ",
-                             " - to player 5            J       ",
-                             " - to player 6            W       ",
-                             " - to player 7            H       ",
-                             " - to player 8            P       ",
-                         }));
+    EXPECT_EQ(Lines(6, 13, 22, 34), (std::vector<std::string>{
+                                        " Overlay mode             O       ",
+                                        " Rotate mode              R       ",
+                                        "                                  ",
+                                        "  - Multiplayer -                 ",
+                                        " Send message             T       ",
+                                        " - to player 1            B       ",
+                                        " - to player 2            R       ",
+                                        " - to player 3            Y       ",
+                                        " - to player 4            G       ",
+                                        " - to player 5            J       ",
+                                        " - to player 6            W       ",
+                                        " - to player 7            H       ",
+                                        " - to player 8            P       ",
+                                    }));
 }
 
 // --- "Extra keyboard controls" -------------------------------------------------------------------
@@ -477,23 +453,19 @@ TEST_F(KeyboardDialogTest, ExtraKeys_FirstPageOfVornAndOfPellox)
     // Pellox's own defaults: no alternative movement keys, no look-centre key.
     Choose(PELLOX);
     OpenExtraKeysDialog(nullptr, nullptr);
-    TS_DrawDesktop();
-    std::vector<std::string> page;
-    for (int y = 7; y < 18; ++y)
-        page.push_back(screen.Row(y, 24, 31));
-    EXPECT_EQ(page, (std::vector<std::string>{
-                        " Look up              PAGEUP   ",
-                        " Look down            PGDN     ",
-                        " Center view          (none)   ",
-                        "  - Movement -                 ",
-                        " Move Forward (alt.)  (none)   ",
-                        " Move Backward (alt.) (none)   ",
-                        " Strafe Left (alt.)   (none)   ",
-                        " Strafe Right (alt.)  (none)   ",
-                        " Toggle always run    CAPS     ",
-                        " Toggle vert. mouse   (none)   ",
-                        " Quick Reverse        (none)   ",
-                    }));
+    EXPECT_EQ(Lines(7, 11, 24, 31), (std::vector<std::string>{
+                                        " Look up              PAGEUP   ",
+                                        " Look down            PGDN     ",
+                                        " Center view          (none)   ",
+                                        "  - Movement -                 ",
+                                        " Move Forward (alt.)  (none)   ",
+                                        " Move Backward (alt.) (none)   ",
+                                        " Strafe Left (alt.)   (none)   ",
+                                        " Strafe Right (alt.)  (none)   ",
+                                        " Toggle always run    CAPS     ",
+                                        " Toggle vert. mouse   (none)   ",
+                                        " Quick Reverse        (none)   ",
+                                    }));
     shelltest::MaybeSaveScreen(screen, "extra-keys-pellox");
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/widget_walk.h"
+#include "tests/setup/control_dialog.h"
 #include "tests/support/key_layouts.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/toolkit_passes.h"
@@ -16,54 +16,10 @@
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
 
-using fixtures::ScreenHarness;
-
 namespace
 {
 
-// A window holding one key field over a local variable, with the screen open; counts "set".
-class KeyFieldTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(screen.ok());
-        window = TS_NewWindow("Keys");
-        field = NewKeyBindingField(&variable);
-        TS_Connect(field, "set", fixtures::CountCall, &sets);
-        TS_TableAdd(window, field);
-        TS_DrawDesktop();
-    }
-    void TearDown() override { fixtures::CloseAllWindows(); }
-
-    // The text of the capture window, or "" when the field's window is on top.
-    std::string CaptureText()
-    {
-        TS_Window *top = TS_TopWindow();
-        if (top == window || top == nullptr)
-            return "";
-        std::vector<std::string> texts = shelltest::LabelTexts(top);
-        return texts.size() == 1 ? texts[0] : "";
-    }
-    void StartWithEnter(Uint16 mod = KMOD_NONE)
-    {
-        screen.HoldModifiers(static_cast<SDL_Keymod>(mod));
-        screen.Key(SDL_SCANCODE_RETURN, SDLK_UNKNOWN, mod);
-        fixtures::Pump();
-        screen.HoldModifiers(KMOD_NONE);
-    }
-    std::string Drawn()
-    {
-        TS_DrawDesktop();
-        return screen.Row(field->y, field->x, 8);
-    }
-
-    ScreenHarness screen;
-    int variable = 0;
-    int sets = 0;
-    TS_Window *window = nullptr;
-    KeyBindingField *field = nullptr;
-};
+using KeyFieldTest = shelltest::BindingFieldTest<KeyBindingField, NewKeyBindingField, 0, 8>;
 
 TEST_F(KeyFieldTest, DrawsTheKeyNameOrNonePaddedToEightCells)
 {
@@ -106,6 +62,7 @@ TEST_F(KeyFieldTest, CapturesEveryKeyButEscapeAsItsPositionCode)
         sets = 0;
         StartWithEnter();
         ASSERT_EQ(CaptureText(), "Press the new key...");
+        shelltest::MaybeSaveScreen(screen, "key-capture");
         EXPECT_EQ(TS_GetKeyMode(), TS_KEYS_RAW);
         // Shift held while the key is pressed does not change the code.
         screen.Key(c.scan, SDLK_UNKNOWN, KMOD_LSHIFT);
@@ -175,6 +132,7 @@ TEST_F(KeyFieldTest, AKeyWithoutCodeLeavesTheCaptureOpen)
     StartWithEnter();
     screen.Key(SDL_SCANCODE_F13);
     screen.Key(SDL_SCANCODE_APPLICATION);
+    screen.Click(15); // the last button has a code beyond the mouse range
     fixtures::Pump();
     EXPECT_EQ(CaptureText(), "Press the new key...");
     EXPECT_EQ(variable, 0);

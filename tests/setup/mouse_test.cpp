@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/dialog_rows.h"
+#include "tests/setup/control_dialog.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
 #include "tests/support/screen_harness.h"
@@ -21,29 +21,10 @@ using shelltest::DialogRows;
 namespace
 {
 
-enum Game { VORN, BREVANE, QUOLM, PELLOX };
+using namespace shelltest; // Game and its names
 
-class MouseDialogTest : public ::testing::Test
+class MouseDialogTest : public ControlDialogTest
 {
-  protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override { shelltest::ResetShell(); }
-    void Choose(Game game)
-    {
-        shelltest::ResetShell();
-        shelltest::ChooseGame(game);
-        BindGameVariables();
-    }
-    std::string Screen()
-    {
-        TS_DrawDesktop();
-        return screen.Text();
-    }
-    fixtures::ScreenHarness screen;
 };
 
 TEST_F(MouseDialogTest, BindMouseSettings_BindsEveryMotionRowWithItsDefaultForEveryGame)

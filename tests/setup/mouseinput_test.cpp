@@ -7,58 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/widget_walk.h"
+#include "tests/setup/control_dialog.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/toolkit_passes.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
 
-using fixtures::ScreenHarness;
-
 namespace
 {
 
-class MouseFieldTest : public ::testing::Test
+class MouseFieldTest
+    : public shelltest::BindingFieldTest<MouseButtonField, NewMouseButtonField, -1, 10>
 {
   protected:
-    void SetUp() override
+    bool Capturing() { return CaptureText() == "Press the new mouse button..."; }
+    void StartCapture(SDL_Keymod mod = KMOD_NONE)
     {
-        ASSERT_TRUE(screen.ok());
-        window = TS_NewWindow("Buttons");
-        field = NewMouseButtonField(&variable);
-        TS_Connect(field, "set", fixtures::CountCall, &sets);
-        TS_TableAdd(window, field);
-        TS_DrawDesktop();
-    }
-    void TearDown() override { fixtures::CloseAllWindows(); }
-
-    bool Capturing()
-    {
-        TS_Window *top = TS_TopWindow();
-        return top != window && top != nullptr &&
-               shelltest::LabelTexts(top) ==
-                   std::vector<std::string>{"Press the new mouse button..."};
-    }
-    void StartWithEnter(SDL_Keymod mod = KMOD_NONE)
-    {
-        screen.HoldModifiers(mod);
-        screen.Key(SDL_SCANCODE_RETURN);
-        fixtures::Pump();
-        screen.HoldModifiers(KMOD_NONE);
+        StartWithEnter(mod);
         ASSERT_TRUE(Capturing());
     }
-    std::string Drawn()
-    {
-        TS_DrawDesktop();
-        return screen.Row(field->y, field->x, 10);
-    }
-
-    ScreenHarness screen;
-    int variable = -1;
-    int sets = 0;
-    TS_Window *window = nullptr;
-    MouseButtonField *field = nullptr;
 };
 
 TEST_F(MouseFieldTest, DrawsTheButtonNamePaddedToTenCells)
@@ -100,7 +68,8 @@ TEST_F(MouseFieldTest, CapturesAnyPressAnywhereAndTheWheel)
     for (const Case &c : cases) {
         variable = -1;
         sets = 0;
-        StartWithEnter();
+        StartCapture();
+        shelltest::MaybeSaveScreen(screen, "mouse-capture");
         screen.MoveMouseToCell(2, 22); // far outside the capture window
         if (c.sdl_button != 0)
             screen.Click(c.sdl_button);
@@ -115,7 +84,7 @@ TEST_F(MouseFieldTest, CapturesAnyPressAnywhereAndTheWheel)
 
 TEST_F(MouseFieldTest, AClickOnTheCloseLabelBindsTheLeftButtonAndOnlyEscapeCancels)
 {
-    StartWithEnter();
+    StartCapture();
     TS_Window *capture = TS_TopWindow();
     TS_DrawDesktop();
     TS_Widget *close = capture->actions[1];
@@ -126,7 +95,7 @@ TEST_F(MouseFieldTest, AClickOnTheCloseLabelBindsTheLeftButtonAndOnlyEscapeCance
     EXPECT_EQ(variable, 0);
     EXPECT_EQ(TS_TopWindow(), window);
 
-    StartWithEnter();
+    StartCapture();
     screen.Key(SDL_SCANCODE_ESCAPE);
     fixtures::Pump();
     EXPECT_EQ(variable, 0);
@@ -137,7 +106,7 @@ TEST_F(MouseFieldTest, AClickOnTheCloseLabelBindsTheLeftButtonAndOnlyEscapeCance
 
 TEST_F(MouseFieldTest, ShiftWhenTheCaptureStartsStoresWithoutSet)
 {
-    StartWithEnter(KMOD_LSHIFT);
+    StartCapture(KMOD_LSHIFT);
     screen.Click(SDL_BUTTON_RIGHT);
     fixtures::Pump();
     EXPECT_EQ(variable, 1);
