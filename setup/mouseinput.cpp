@@ -12,7 +12,8 @@ static MouseButtonField *AsMouseField(TS_Widget *widget)
     return static_cast<MouseButtonField *>(widget);
 }
 
-void MouseButtonName(int value, char *buffer, int size)
+// The text a field shows for a button value, into buffer (cut to size - 1).
+static void MouseButtonName(int value, char *buffer, int size)
 {
     static const char *const names[] = {"LEFT", "RIGHT", "MID", "WHEEL UP", "WHEEL DOWN"};
     if (value < 0)

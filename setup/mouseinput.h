@@ -15,6 +15,3 @@ struct MouseButtonField : TS_Widget {
 // capture window; Backspace or Delete set -1 without a signal (and are left to the containers).
 // After a capture begun without Shift has stored a button, "set" is emitted on the field.
 MouseButtonField *NewMouseButtonField(int *variable);
-
-// The text a field shows for a button value, into buffer (cut to size - 1).
-void MouseButtonName(int value, char *buffer, int size);
