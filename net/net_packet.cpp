@@ -17,14 +17,21 @@ bool Remaining(const NetPacket *packet, int32_t width)
     return packet->length - packet->cursor >= width;
 }
 
-uint32_t ReadBigEndian(NetPacket *packet, int32_t width)
+// Reads Width big-endian bytes as the Wire type (whose signedness decides the sign extension)
+// into the 32-bit result; false, touching nothing, when fewer bytes remain.
+template <int32_t Width, typename Wire, typename Result>
+bool GetInteger(NetPacket *packet, Result *result)
 {
+    if (!Remaining(packet, Width)) {
+        return false;
+    }
     uint32_t value = 0;
-    for (int32_t i = 0; i < width; ++i) {
+    for (int32_t i = 0; i < Width; ++i) {
         value = (value << 8) | packet->bytes[packet->cursor + i];
     }
-    packet->cursor += width;
-    return value;
+    packet->cursor += Width;
+    *result = static_cast<Result>(static_cast<Wire>(value));
+    return true;
 }
 
 void Reserve(NetPacket *packet, int32_t n)
@@ -92,56 +99,32 @@ void NET_PacketRelease(NetPacket *packet)
 
 bool NET_PacketGetU8(NetPacket *packet, uint32_t *result)
 {
-    if (!Remaining(packet, 1)) {
-        return false;
-    }
-    *result = ReadBigEndian(packet, 1);
-    return true;
+    return GetInteger<1, uint8_t>(packet, result);
 }
 
 bool NET_PacketGetS8(NetPacket *packet, int32_t *result)
 {
-    if (!Remaining(packet, 1)) {
-        return false;
-    }
-    *result = static_cast<int8_t>(ReadBigEndian(packet, 1));
-    return true;
+    return GetInteger<1, int8_t>(packet, result);
 }
 
 bool NET_PacketGetU16(NetPacket *packet, uint32_t *result)
 {
-    if (!Remaining(packet, 2)) {
-        return false;
-    }
-    *result = ReadBigEndian(packet, 2);
-    return true;
+    return GetInteger<2, uint16_t>(packet, result);
 }
 
 bool NET_PacketGetS16(NetPacket *packet, int32_t *result)
 {
-    if (!Remaining(packet, 2)) {
-        return false;
-    }
-    *result = static_cast<int16_t>(ReadBigEndian(packet, 2));
-    return true;
+    return GetInteger<2, int16_t>(packet, result);
 }
 
 bool NET_PacketGetU32(NetPacket *packet, uint32_t *result)
 {
-    if (!Remaining(packet, 4)) {
-        return false;
-    }
-    *result = ReadBigEndian(packet, 4);
-    return true;
+    return GetInteger<4, uint32_t>(packet, result);
 }
 
 bool NET_PacketGetS32(NetPacket *packet, int32_t *result)
 {
-    if (!Remaining(packet, 4)) {
-        return false;
-    }
-    *result = static_cast<int32_t>(ReadBigEndian(packet, 4));
-    return true;
+    return GetInteger<4, int32_t>(packet, result);
 }
 
 const char *NET_PacketGetText(NetPacket *packet)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,13 +125,30 @@ TEST(NetQueryNamespaces, BroadcastReportsEveryServerOnceWithItsTime)
     EXPECT_EQ(rest, "answered 3\n");
 }
 
-TEST(NetQueryNamespaces, NoNetworkEndsTheSearchWithItsReasonAndTheProgramGoesOn)
+// A namespace whose only link is its loopback: no route leads anywhere else.
+class LoneNamespaceTest : public ::testing::Test
 {
-    TestNamespaces ns(false);
-    if (!ns.ok()) {
-        GTEST_SKIP() << kNoNamespaces;
+  protected:
+    void SetUp() override
+    {
+        if (!ns.ok()) {
+            GTEST_SKIP() << kNoNamespaces;
+        }
     }
-    NamespaceChild client(ns.client(), [](int out) {
+    // Runs fn in a child inside the namespace; its report, once it ended with status 0.
+    std::string Run(const std::function<int(int out)> &fn)
+    {
+        NamespaceChild client(ns.client(), fn);
+        std::string report;
+        EXPECT_EQ(client.Wait(10000, &report), 0) << report;
+        return report;
+    }
+    TestNamespaces ns{false};
+};
+
+TEST_F(LoneNamespaceTest, NoNetworkEndsTheSearchWithItsReasonAndTheProgramGoesOn)
+{
+    std::string report = Run([](int out) {
         StartChildSearch();
         std::vector<std::string> reports;
         for (int search = 0; search < 2; ++search) {
@@ -147,21 +165,15 @@ TEST(NetQueryNamespaces, NoNetworkEndsTheSearchWithItsReasonAndTheProgramGoesOn)
         }
         return 0;
     });
-    std::string report;
-    ASSERT_EQ(client.Wait(10000, &report), 0) << report;
     const std::string line = std::string("begun ended NET_SDL_SendPacket: Error transmitting "
                                          "packet: ") +
                              strerror(ENETUNREACH) + "\nagain ended\n";
     EXPECT_EQ(report, line + line);
 }
 
-TEST(NetQueryNamespaces, NoSocketToBeHadEndsTheSearchUntilOneCanBeOpened)
+TEST_F(LoneNamespaceTest, NoSocketToBeHadEndsTheSearchUntilOneCanBeOpened)
 {
-    TestNamespaces ns(false);
-    if (!ns.ok()) {
-        GTEST_SKIP() << kNoNamespaces;
-    }
-    NamespaceChild client(ns.client(), [](int out) {
+    std::string report = Run([](int out) {
         StartChildSearch();
         rlimit old_limit;
         getrlimit(RLIMIT_NOFILE, &old_limit);
@@ -182,19 +194,13 @@ TEST(NetQueryNamespaces, NoSocketToBeHadEndsTheSearchUntilOneCanBeOpened)
                                                                           : "; later failed\n"));
         return 0;
     });
-    std::string report;
-    ASSERT_EQ(client.Wait(10000, &report), 0) << report;
     EXPECT_EQ(report,
               "not begun NET_SDL_InitClient: Unable to open a socket! ended; later begun\n");
 }
 
-TEST(NetQueryNamespaces, AListedServerThatCannotBeReachedIsGivenUpAlone)
+TEST_F(LoneNamespaceTest, AListedServerThatCannotBeReachedIsGivenUpAlone)
 {
-    TestNamespaces ns(false);
-    if (!ns.ok()) {
-        GTEST_SKIP() << kNoNamespaces;
-    }
-    NamespaceChild client(ns.client(), [](int out) {
+    std::string report = Run([](int out) {
         StartChildSearch();
         fixtures::FakeUdpPeer master, server;
         setenv(NET_MASTER_SERVER_ENV, master.LoopbackText().c_str(), 1);
@@ -232,8 +238,6 @@ TEST(NetQueryNamespaces, AListedServerThatCannotBeReachedIsGivenUpAlone)
                              (NET_SearchError() == nullptr ? "no error\n" : NET_SearchError()));
         return 0;
     });
-    std::string report;
-    ASSERT_EQ(client.Wait(10000, &report), 0) << report;
     // Master answered (2), the unreachable server given up (3), the other answered (2).
     EXPECT_EQ(report.substr(report.find('\n') + 1), "phases 2 3 2\nno error\n");
     EXPECT_NE(report.find(" ping 5 reachable players 1\n"), std::string::npos) << report;
