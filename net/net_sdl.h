@@ -40,4 +40,5 @@ int NET_SDL_AddressTableSize(void);
 int NET_SDL_AddressSlot(const NetAddress *addr);
 // Test support: closes the socket, frees every address and the table, and forgets the port,
 // so that the next init starts as the program's first one (in the caller's network namespace).
+// No reference may be held across it: empty a search's targets first (NET_SearchReset).
 void NET_SDL_ShutdownForTest(void);
