@@ -28,14 +28,19 @@ function(fenlow_add_library name)
 endfunction()
 
 # fenlow_add_tests(DEPS lib...): one GoogleTest executable per *_test.cpp in the calling folder,
-# each test registered with CTest. A *_posix_test.cpp is built on POSIX only, a *_win32_test.cpp
-# on Windows only.
+# each test registered with CTest. A *_posix_test.cpp (or a file named in POSIX_ONLY) is built on
+# POSIX only, a *_win32_test.cpp on Windows only. Single cases of one system's behaviour inside a
+# shared file stand under #if FENLOW_TESTS_POSIX or #if FENLOW_TESTS_WIN32 (tests/support).
 function(fenlow_add_tests)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;POSIX_ONLY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  # Tests of one system's behaviour are named for it and built only for that system.
+  # Tests of one system's behaviour are named for it (or listed as POSIX_ONLY) and built only for
+  # that system.
   if(WIN32)
     list(FILTER tests EXCLUDE REGEX "_posix_test\\.cpp$")
+    foreach(name ${ARG_POSIX_ONLY})
+      list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+    endforeach()
   else()
     list(FILTER tests EXCLUDE REGEX "_win32_test\\.cpp$")
   endif()
@@ -50,6 +55,8 @@ function(fenlow_add_tests)
       # Under an emulator (Wine) each start is costly: one CTest test per executable runs all of
       # its cases in one process.
       add_test(NAME ${exe} COMMAND ${exe})
+      # SDL's DLLs are found through the emulated system's PATH.
+      set_tests_properties(${exe} PROPERTIES ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:SDL2::SDL2>")
     else()
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 30)

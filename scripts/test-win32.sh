@@ -18,11 +18,16 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEDEBUG=-all WINEARCH=win32
-# No runtime installers (.NET, HTML engine) are offered in the new prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No runtime installers (.NET, HTML engine) are offered in the new prefix, and no address a test
+# opens reaches the host's browser.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 wineboot --init >/dev/null 2>&1
 wineserver -w
+
+echo "== Tests under Wine"
+# The shell's suites (test_setup_*) are not yet part of the Windows run.
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^test_setup_')
 
 echo "== fenlow-setup.exe under Wine"
 version=$(wine "$build/fenlow-setup.exe" -version | tr -d '\r')

@@ -648,6 +648,11 @@ int PL_SetEnvironment(const char *name, const char *value)
     return setenv(name, value, 1) == 0 ? 0 : -1;
 }
 
+int PL_UnsetEnvironment(const char *name)
+{
+    return unsetenv(name) == 0 ? 0 : -1;
+}
+
 // --- Registry --------------------------------------------------------------------------------
 
 char *PL_ReadRegistryString(const char *sub_key, const char *value_name)

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@
 namespace
 {
 
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using fixtures::WriteFile;
 
 // One line as the writer lays it out: the name, blanks up to column 30 (at least one), value.
@@ -88,12 +89,12 @@ class ConfigTest : public ::testing::Test
     std::string SaveMain()
     {
         M_WriteConfigFiles();
-        return ReadFile(MainPath());
+        return ReadTextFile(MainPath());
     }
     std::string SaveExtra()
     {
         M_WriteConfigFiles();
-        return ReadFile(ExtraPath());
+        return ReadTextFile(ExtraPath());
     }
 
     fixtures::TempDir dir_;
@@ -149,12 +150,12 @@ TEST_F(ConfigTest, Tables_HoldTheirRowsInFileOrderWithUniqueNames)
 
 TEST_F(ConfigTest, Lookup_UnknownNameIsFatalInEveryByNameRoutine)
 {
-    EXPECT_EXIT(M_LookupVariable("no_such_setting"), testing::ExitedWithCode(255),
+    EXPECT_EXIT(M_LookupVariable("no_such_setting"), testing::ExitedWithCode(fixtures::kFatalExit),
                 "Unknown configuration variable: 'no_such_setting'");
-    EXPECT_EXIT(M_AssignVariableText("Key_up", "1"), testing::ExitedWithCode(255),
+    EXPECT_EXIT(M_AssignVariableText("Key_up", "1"), testing::ExitedWithCode(fixtures::kFatalExit),
                 "Unknown configuration variable: 'Key_up'");
     int value = 0;
-    EXPECT_EXIT(M_LinkIntVariable("", &value), testing::ExitedWithCode(255),
+    EXPECT_EXIT(M_LinkIntVariable("", &value), testing::ExitedWithCode(fixtures::kFatalExit),
                 "Unknown configuration variable: ''");
 }
 
@@ -477,7 +478,7 @@ TEST_F(ConfigTest, Load_MissingFilesLeaveDefaults)
     EXPECT_EQ(sensitivity, 4);
     EXPECT_EQ(fullscreen, 1);
     EXPECT_EQ(SaveMain(), Line("mouse_sensitivity", "4"));
-    EXPECT_EQ(ReadFile(ExtraPath()), Line("fullscreen", "1") + kAutoload);
+    EXPECT_EQ(ReadTextFile(ExtraPath()), Line("fullscreen", "1") + kAutoload);
 }
 
 TEST_F(ConfigTest, Load_OverlongFieldsNeverSpillIntoAnotherRow)
@@ -560,7 +561,7 @@ TEST_F(ConfigTest, ReadConfigFiles_TakesPathsFromOptionsAndReportsThem)
 
     sensitivity = 2;
     M_WriteConfigFiles();
-    EXPECT_EQ(ReadFile(main_path), Line("mouse_sensitivity", "2"));
+    EXPECT_EQ(ReadTextFile(main_path), Line("mouse_sensitivity", "2"));
     EXPECT_FALSE(fixtures::FileExists(MainPath()));
 }
 
@@ -589,7 +590,7 @@ TEST_F(ConfigTest, Save_InterruptedBeforeTheMoveLeavesTheOldFileIntact)
     std::string errors = testing::internal::GetCapturedStderr();
     M_SetReplaceFailureForTest(0);
 
-    EXPECT_EQ(ReadFile(MainPath()), "mouse_sensitivity 3\n# hand-written notes\n");
+    EXPECT_EQ(ReadTextFile(MainPath()), "mouse_sensitivity 3\n# hand-written notes\n");
     EXPECT_NE(errors.find(MainPath()), std::string::npos) << errors;
     for (const auto &entry : std::filesystem::directory_iterator(dir_.path())) {
         EXPECT_TRUE(entry.path().filename() == "default.cfg" ||
@@ -615,6 +616,8 @@ TEST_F(ConfigTest, Save_ReportsAFileThatCannotBeWritten)
     EXPECT_FALSE(fixtures::FileExists(main_path));
 }
 
+// Symbolic links are a POSIX matter here: the Windows side replaces the name itself.
+#if FENLOW_TESTS_POSIX
 TEST_F(ConfigTest, Save_ReplacesTheTargetOfASymbolicLink)
 {
     std::filesystem::create_directory(dir_.file("real"));
@@ -630,8 +633,9 @@ TEST_F(ConfigTest, Save_ReplacesTheTargetOfASymbolicLink)
     M_WriteConfigFiles();
 
     EXPECT_TRUE(std::filesystem::is_symlink(MainPath()));
-    EXPECT_EQ(ReadFile(target), Line("mouse_sensitivity", "5"));
+    EXPECT_EQ(ReadTextFile(target), Line("mouse_sensitivity", "5"));
 }
+#endif
 
 // One start-up and save of both files, run in a child process (as an ordinary user where the
 // case needs permissions to hold) in the folder "game" of a fresh scratch folder. "$D" in every
@@ -1012,24 +1016,28 @@ TEST_F(ConfigTest, WriteConfigFilesTo_WritesCopiesAndKeepsTheNormalPaths)
     M_LinkIntVariable("fullscreen", &fullscreen);
     Load("mouse_sensitivity 3\n");
 
+    const std::string copy_main = dir_.file("tmp.cfg"), copy_extra = dir_.file("extratmp.cfg");
+#if FENLOW_TESTS_POSIX
     // A link planted at a scratch path is replaced, and what it pointed at is left alone.
     const std::string victim = dir_.file("victim.txt");
     ASSERT_TRUE(WriteFile(victim, "keep me"));
-    const std::string copy_main = dir_.file("tmp.cfg"), copy_extra = dir_.file("extratmp.cfg");
     ASSERT_EQ(symlink(victim.c_str(), copy_main.c_str()), 0);
+#endif
 
     sensitivity = 7;
     M_WriteConfigFilesTo(copy_main.c_str(), copy_extra.c_str());
-    EXPECT_EQ(ReadFile(copy_main), Line("mouse_sensitivity", "7"));
-    EXPECT_EQ(ReadFile(copy_extra), Line("fullscreen", "0") + kAutoload);
+    EXPECT_EQ(ReadTextFile(copy_main), Line("mouse_sensitivity", "7"));
+    EXPECT_EQ(ReadTextFile(copy_extra), Line("fullscreen", "0") + kAutoload);
+#if FENLOW_TESTS_POSIX
     EXPECT_FALSE(std::filesystem::is_symlink(copy_main));
-    EXPECT_EQ(ReadFile(victim), "keep me");
-    EXPECT_EQ(ReadFile(MainPath()), "mouse_sensitivity 3\n");
+    EXPECT_EQ(ReadTextFile(victim), "keep me");
+#endif
+    EXPECT_EQ(ReadTextFile(MainPath()), "mouse_sensitivity 3\n");
     EXPECT_FALSE(fixtures::FileExists(ExtraPath()));
 
     M_WriteConfigFiles();
-    EXPECT_EQ(ReadFile(MainPath()), Line("mouse_sensitivity", "7"));
-    EXPECT_EQ(ReadFile(ExtraPath()), Line("fullscreen", "0") + kAutoload);
+    EXPECT_EQ(ReadTextFile(MainPath()), Line("mouse_sensitivity", "7"));
+    EXPECT_EQ(ReadTextFile(ExtraPath()), Line("fullscreen", "0") + kAutoload);
 }
 
 // --- Hostile input --------------------------------------------------------------------------
@@ -1171,7 +1179,7 @@ TEST_F(ConfigTest, Load_RandomAndMutatedFilesNeverBreakTheFormat)
         ASSERT_TRUE(WriteFile(MainPath(), main_text));
         ASSERT_TRUE(WriteFile(ExtraPath(), extra_text));
         Load("");
-        std::string saved_main = SaveMain(), saved_extra = ReadFile(ExtraPath());
+        std::string saved_main = SaveMain(), saved_extra = ReadTextFile(ExtraPath());
         SCOPED_TRACE(round);
         bool fits = true;
         ExpectWellFormed(&config_main, saved_main, &fits);
@@ -1183,7 +1191,7 @@ TEST_F(ConfigTest, Load_RandomAndMutatedFilesNeverBreakTheFormat)
         // What was saved reads back to the same values and saves to the same bytes.
         Load("");
         ASSERT_EQ(SaveMain(), saved_main);
-        ASSERT_EQ(ReadFile(ExtraPath()), saved_extra);
+        ASSERT_EQ(ReadTextFile(ExtraPath()), saved_extra);
     }
 }
 
@@ -1203,6 +1211,21 @@ TEST_F(ConfigTest, UseConfigDirectory_AnnouncesAndCreatesAnotherDirectory)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// Text mode on Windows: each line of both files ends in a carriage return and a line feed, and
+// such a file reads back as it was written.
+TEST_F(ConfigTest, Write_EndsLinesAsTheSystemsTextFilesDo)
+{
+    int sensitivity = 1, fullscreen = 0;
+    M_LinkIntVariable("mouse_sensitivity", &sensitivity);
+    M_LinkIntVariable("fullscreen", &fullscreen);
+    Load("mouse_sensitivity 6\r\n", "fullscreen 1\r\n");
+    M_WriteConfigFiles();
+    EXPECT_EQ(fixtures::ReadFile(MainPath()),
+              fixtures::SystemLineEnds(Line("mouse_sensitivity", "6")));
+    EXPECT_EQ(fixtures::ReadFile(ExtraPath()),
+              fixtures::SystemLineEnds(Line("fullscreen", "1") + kAutoload));
+}
+
 TEST_F(ConfigTest, SavegameDirectory_FollowsOptionsAndTheConfigDirectory)
 {
     // Configuration directory equal to the executable's: the engine's default place.
@@ -1215,7 +1238,8 @@ TEST_F(ConfigTest, SavegameDirectory_FollowsOptionsAndTheConfigDirectory)
     M_UseConfigDirectory(other.c_str());
     testing::internal::GetCapturedStdout();
     result = M_SavegameDirectory("quolm.wad");
-    EXPECT_EQ(std::string(result), other + "savegames/quolm.wad/");
+    const char sep = PL_DirSeparator();
+    EXPECT_EQ(std::string(result), other + "savegames" + sep + "quolm.wad" + sep);
     EXPECT_TRUE(std::filesystem::is_directory(other + "savegames/quolm.wad"));
     free(result);
 
@@ -1229,8 +1253,8 @@ TEST_F(ConfigTest, SavegameDirectory_FollowsOptionsAndTheConfigDirectory)
     testing::internal::CaptureStdout();
     result = M_SavegameDirectory("quolm.wad");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Save directory changed to " + chosen + "/.\n");
-    EXPECT_EQ(std::string(result), chosen + "/");
+              "Save directory changed to " + chosen + sep + ".\n");
+    EXPECT_EQ(std::string(result), chosen + sep);
     EXPECT_TRUE(std::filesystem::is_directory(chosen));
     free(result);
 }
@@ -1242,10 +1266,17 @@ TEST_F(ConfigTest, SetMusicPackDir_WritesTheReadmeAndSetsTheBoundPath)
     M_LinkStringVariable("music_pack_path", &music_pack_path);
     M_SetMusicPackDir();
 
+#if FENLOW_TESTS_WIN32
+    // SDL's preference folder on Windows is below the user's application data folder.
+    std::unique_ptr<char, decltype(&free)> appdata(PL_GetEnvironment("APPDATA"), free);
+    ASSERT_NE(appdata, nullptr);
+    const std::string folder = std::string(appdata.get()) + "\\fenlow-vorn\\music-packs";
+#else
     const std::string folder = dir_.file("data/fenlow-vorn/music-packs");
+#endif
     ASSERT_NE(music_pack_path, nullptr);
     EXPECT_EQ(std::string(music_pack_path), folder);
-    EXPECT_EQ(ReadFile(folder + "/README.txt"),
+    EXPECT_EQ(ReadTextFile(folder + "/README.txt"),
               "Extract music packs into this directory in .flac or .ogg format;\n"
               "they will be automatically loaded based on filename to replace the\n"
               "in-game music with high quality versions.\n"

@@ -14,7 +14,7 @@
 namespace
 {
 
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using fixtures::WriteFile;
 
 // The expected files lie beside this source file.
@@ -80,7 +80,7 @@ class ControlsTest : public ::testing::Test
     std::string WriteMain()
     {
         M_WriteConfigFilesTo(dir_.file("out_main.cfg").c_str(), dir_.file("out_extra.cfg").c_str());
-        return ReadFile(dir_.file("out_main.cfg"));
+        return ReadTextFile(dir_.file("out_main.cfg"));
     }
 
     fixtures::TempDir dir_;
@@ -109,12 +109,12 @@ TEST_F(ControlsTest, Defaults_WrittenUnchangedMatchEachGamesExpectedFiles)
 
         const std::string data = DataFolder() + "controls_" + c.name;
         bool ok = false;
-        const std::string expected_main = ReadFile(data + "_main.cfg", &ok);
+        const std::string expected_main = ReadTextFile(data + "_main.cfg", &ok);
         ASSERT_TRUE(ok) << data;
-        const std::string expected_extra = ReadFile(data + "_extra.cfg", &ok);
+        const std::string expected_extra = ReadTextFile(data + "_extra.cfg", &ok);
         ASSERT_TRUE(ok) << data;
-        EXPECT_EQ(ReadFile(main_path), expected_main);
-        EXPECT_EQ(ReadFile(extra_path), expected_extra);
+        EXPECT_EQ(ReadTextFile(main_path), expected_main);
+        EXPECT_EQ(ReadTextFile(extra_path), expected_extra);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(ControlsTest, ChatControls_BindTheGivenNumberOfPlayersAtMostEight)
     Load("", "key_multi_msgplayer1 34\n");
     EXPECT_EQ(key_multi_msgplayer[0], 'g');
     M_WriteConfigFilesTo(dir_.file("m.cfg").c_str(), dir_.file("e.cfg").c_str());
-    const std::string extra = ReadFile(dir_.file("e.cfg"));
+    const std::string extra = ReadTextFile(dir_.file("e.cfg"));
     EXPECT_NE(extra.find("key_multi_msg                 20\n"), std::string::npos) << extra;
     EXPECT_NE(extra.find("key_multi_msgplayer8          25\n"), std::string::npos) << extra;
 }

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "core/m_argv.h"
+#include "tests/support/fixtures.h"
 
 // Let the sanitizer build hand back NULL for an impossible request, as the plain heap does,
 // instead of stopping the program itself.
@@ -20,7 +21,7 @@ extern "C" const char *__asan_default_options()
 namespace
 {
 
-constexpr int kFatal = 255; // exit status -1 as the parent sees it
+constexpr int kFatal = fixtures::kFatalExit;
 
 void NoGui()
 {
@@ -47,7 +48,7 @@ TEST(IError, LongMessageReachesStandardErrorWhole)
             NoGui();
             I_Error("%s", long_text.c_str());
         },
-        ::testing::ExitedWithCode(kFatal), "^x{700}END\n\n$");
+        ::testing::ExitedWithCode(kFatal), "^" + long_text + "\n\n$");
 }
 
 TEST(IError, WithoutAnyDisplayStillEndsWithMinusOne)
@@ -56,8 +57,8 @@ TEST(IError, WithoutAnyDisplayStillEndsWithMinusOne)
     // all the same.
     EXPECT_EXIT(
         {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
+            fixtures::UnsetEnv("DISPLAY");
+            fixtures::UnsetEnv("WAYLAND_DISPLAY");
             const char *args[] = {"setup"};
             M_SetArguments(1, args);
             I_Error("no display here");
@@ -123,7 +124,8 @@ TEST(IError, ImpossibleNewExpressionEndsThroughIError)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's operator new reports the failure itself, never the handler";
 #endif
-    volatile size_t huge = static_cast<size_t>(-1) / 4;
+    // More than any address space holds, 32-bit ones included.
+    volatile size_t huge = static_cast<size_t>(-1) - 4095;
     EXPECT_EXIT(
         {
             NoGui();

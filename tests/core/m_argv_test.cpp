@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -46,7 +47,7 @@ std::string Tokens(int n)
     return text;
 }
 
-constexpr int kFatal = 255; // exit status -1 as the parent sees it
+constexpr int kFatal = fixtures::kFatalExit;
 
 TEST(ArgSearch, FindsOptionsIgnoringCaseAndRespectsValueCount)
 {
@@ -70,16 +71,17 @@ TEST(ArgSearch, ExecutableBaseNameAndDirectoryUseEitherSeparator)
     struct Case {
         const char *program, *base, *directory;
     } cases[] = {
-        {"/opt/fenlow/fenlow-quolm-setup", "fenlow-quolm-setup", "/opt/fenlow/"},
-        {"fenlow-setup", "fenlow-setup", "./"},
-        {"C:\\games\\fenlow/bin\\setup.exe", "setup.exe", "C:\\games\\fenlow/bin/"},
-        {"/setup", "setup", "/"},
+        {"/opt/fenlow/fenlow-quolm-setup", "fenlow-quolm-setup", "/opt/fenlow"},
+        {"fenlow-setup", "fenlow-setup", "."},
+        {"C:\\games\\fenlow/bin\\setup.exe", "setup.exe", "C:\\games\\fenlow/bin"},
+        {"/setup", "setup", ""},
     };
     for (const Case &c : cases) {
         SetArgs({c.program});
         EXPECT_STREQ(M_ExecutableBaseName(), c.base) << c.program;
         M_RecordExeDirectory();
-        EXPECT_STREQ(exe_directory, c.directory) << c.program;
+        // The directory ends in the separator of the system's own paths.
+        EXPECT_EQ(exe_directory, std::string(c.directory) + PL_DirSeparator()) << c.program;
     }
 }
 
@@ -219,7 +221,8 @@ TEST_F(ResponseFiles, UnclosedQuoteIsFatalAndNamesTheFile)
                 SetArgs({"setup", "@" + rsp, "-nogui"});
                 M_ExpandResponseFiles();
             },
-            ::testing::ExitedWithCode(kFatal), "Quotes unclosed in response file '" + rsp + "'\n\n")
+            ::testing::ExitedWithCode(kFatal),
+            "Quotes unclosed in response file '" + fixtures::DeathTestPath(rsp, c.name) + "'\n\n")
             << c.name;
     }
 }
@@ -262,6 +265,8 @@ TEST_F(ResponseFiles, FileThatIsMissingOrNoRegularFileEndsWithStatusOneNamingIt)
     }
 }
 
+// Kernel attribute files (a length that is not what a read gives) exist only on Linux.
+#if FENLOW_TESTS_POSIX
 TEST_F(ResponseFiles, FileShorterThanItsReportedLengthIsFatal)
 {
     // Kernel attribute files report a length of a whole page but hold a few bytes.
@@ -277,6 +282,7 @@ TEST_F(ResponseFiles, FileShorterThanItsReportedLengthIsFatal)
         ::testing::ExitedWithCode(kFatal),
         std::string("Failed to read full contents of '") + attribute + "'\n\n");
 }
+#endif
 
 TEST_F(ResponseFiles, ReportsEachFileFoundOnStandardOutput)
 {

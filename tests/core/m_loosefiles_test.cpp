@@ -72,9 +72,11 @@ TEST_F(LooseFiles, DroppedFilesBecomeOptionGroups)
          {"C:\\p\\notes.txt", "-iwad", "C:\\p\\brevane1.wad", "-merge", "C:\\p\\b.wad",
           "C:\\p\\a.WAD", "-deh", "C:\\p\\z.bex", "C:\\p\\y.HHE", "C:\\p\\x.seh"}},
         {"network paths qualify", {"\\\\srv\\share\\m.wad"}, {"-merge", "\\\\srv\\share\\m.wad"}},
-        {"paths from the root qualify where '/' separates",
+        {"paths from the root qualify only where '/' separates",
          {"/home/p/vorn2.wad", "/home/p/x.deh"},
-         {"-iwad", "/home/p/vorn2.wad", "-deh", "/home/p/x.deh"}},
+         FENLOW_TESTS_POSIX
+             ? std::vector<std::string>{"-iwad", "/home/p/vorn2.wad", "-deh", "/home/p/x.deh"}
+             : std::vector<std::string>{"/home/p/vorn2.wad", "/home/p/x.deh"}},
         {"files without a known extension only", {"C:\\x\\readme.txt"}, {"C:\\x\\readme.txt"}},
         {"a relative path leaves everything",
          {"C:\\g\\vorn2.wad", "mod.wad"},

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <filesystem>
 #include <functional>
+#if FENLOW_TESTS_POSIX
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +196,8 @@ TEST(Files, WriteWholeFileOpenStreamLengthAndDelete)
     EXPECT_NE(M_DeleteFile(path.c_str()), 0);
 }
 
+// A device that is always full exists only on POSIX.
+#if FENLOW_TESTS_POSIX
 TEST(Files, WriteWholeFileReportsAShortWrite)
 {
     struct stat info;
@@ -202,6 +207,7 @@ TEST(Files, WriteWholeFileReportsAShortWrite)
     const char bytes[] = "does not fit";
     EXPECT_EQ(M_WriteWholeFile("/dev/full", bytes, sizeof(bytes)), 0);
 }
+#endif
 
 TEST(Files, CreateDirectoryIgnoresFailuresAndReadableCountsDirectories)
 {
@@ -234,9 +240,11 @@ TEST(Files, FindFileAnyCaseTriesTheFiveSpellingsOfTheFileName)
     for (const Case &c : cases) {
         fixtures::TempDir dir;
         std::string folder = dir.file("Data.Dir");
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
         ASSERT_TRUE(fixtures::WriteFile(folder + "/" + c.stored, "IWAD"));
-        EXPECT_EQ(Take(M_FindFileAnyCase((folder + "/" + c.asked).c_str())), folder + "/" + c.found)
+        // Windows file names ignore letter case: the name as asked opens.
+        const char *found = FENLOW_TESTS_WIN32 ? c.asked : c.found;
+        EXPECT_EQ(Take(M_FindFileAnyCase((folder + "/" + c.asked).c_str())), folder + "/" + found)
             << c.stored << " asked as " << c.asked;
     }
 }
@@ -245,39 +253,45 @@ TEST(Files, FindFileAnyCaseFindsNoOtherSpelling)
 {
     struct Case {
         const char *stored, *asked;
+        bool same_ignoring_case;
     } cases[] = {
-        {"Vorn2.Wad", "VORN2.WAD"}, // mixed case is none of the five
-        {"vORN2.WAD", "vorn2.wad"},
-        {"VORN2.wad", "vorn2.wad.bak"},
+        {"Vorn2.Wad", "VORN2.WAD", true}, // mixed case is none of the five
+        {"vORN2.WAD", "vorn2.wad", true},
+        {"VORN2.wad", "vorn2.wad.bak", false},
     };
     for (const Case &c : cases) {
         fixtures::TempDir dir;
         ASSERT_TRUE(fixtures::WriteFile(dir.file(c.stored), "IWAD"));
-        EXPECT_EQ(Take(M_FindFileAnyCase(dir.file(c.asked).c_str())), "<none>")
+        // Windows file names ignore letter case: the name as asked opens.
+        EXPECT_EQ(Take(M_FindFileAnyCase(dir.file(c.asked).c_str())),
+                  FENLOW_TESTS_WIN32 && c.same_ignoring_case ? dir.file(c.asked) : "<none>")
             << c.stored << " asked as " << c.asked;
     }
     // The directory part is used as given.
     fixtures::TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("games").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("games")));
     ASSERT_TRUE(fixtures::WriteFile(dir.file("games/vorn.wad"), "IWAD"));
-    EXPECT_EQ(Take(M_FindFileAnyCase(dir.file("GAMES/vorn.wad").c_str())), "<none>");
+    EXPECT_EQ(Take(M_FindFileAnyCase(dir.file("GAMES/vorn.wad").c_str())),
+              FENLOW_TESTS_WIN32 ? dir.file("GAMES/vorn.wad") : "<none>");
 }
 
 TEST(Environment, ReadsEachNameOnceIgnoringCase)
 {
     fixtures::ScopedEnv set("FENLOW_CACHE_PROBE", "first");
     EXPECT_STREQ(M_GetEnvironment("fenlow_cache_probe"), "first");
-    setenv("FENLOW_CACHE_PROBE", "changed", 1);
+    fixtures::SetEnv("FENLOW_CACHE_PROBE", "changed");
     const char *again = M_GetEnvironment("FENLOW_CACHE_PROBE");
     EXPECT_STREQ(again, "first") << "answered from the cache";
     EXPECT_EQ(again, M_GetEnvironment("Fenlow_Cache_Probe")) << "one entry per name";
 
     fixtures::ScopedEnv unset("FENLOW_CACHE_ABSENT", nullptr);
     EXPECT_EQ(M_GetEnvironment("FENLOW_CACHE_ABSENT"), nullptr);
-    setenv("FENLOW_CACHE_ABSENT", "late", 1);
+    fixtures::SetEnv("FENLOW_CACHE_ABSENT", "late");
     EXPECT_EQ(M_GetEnvironment("FENLOW_CACHE_ABSENT"), nullptr) << "absence is cached too";
 }
 
+// Heap exhaustion is brought about with an address-space limit, which only POSIX has.
+#if FENLOW_TESTS_POSIX
 void NoGui()
 {
     const char *args[] = {"setup", "-nogui"};
@@ -329,8 +343,9 @@ TEST(Strings, AllocationFailuresAreFatalWithTheirMessages)
                 CapAddressSpace();
                 c.run();
             },
-            ::testing::ExitedWithCode(255), c.message);
+            ::testing::ExitedWithCode(fixtures::kFatalExit), c.message);
     }
 }
+#endif
 
 } // namespace

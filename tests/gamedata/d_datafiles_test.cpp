@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/m_argv.h"
+#include "platform/platform.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -74,6 +75,11 @@ class DataFileSearch : public ::testing::Test
         const char *args[] = {path.c_str()};
         M_SetArguments(1, args);
     }
+    // tmp's folder dir and the name in it, joined as the search joins them.
+    std::string InDir(const std::string &dir, const std::string &name)
+    {
+        return tmp.file(dir) + PL_DirSeparator() + name;
+    }
     std::string Touch(const std::string &relative)
     {
         const std::string path = tmp.file(relative);
@@ -95,6 +101,10 @@ class DataFileSearch : public ::testing::Test
     ScopedEnv wad_path{"VORNWADPATH", nullptr};
 };
 
+// The registry's POSIX emulation file and the XDG data folders;
+// tests/platform/platform_win32_test.cpp follows the same order through the seeded Windows
+// registry.
+#if FENLOW_TESTS_POSIX
 TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
 {
     const std::string reg = tmp.file("registry.txt");
@@ -152,7 +162,9 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
     }
     EXPECT_EQ(SearchDirs(), expected);
 }
+#endif
 
+#if FENLOW_TESTS_POSIX
 TEST_F(DataFileSearch, WithNothingInstalledOnlyFixedFoldersFollowTheTwoDirectories)
 {
     D_BuildSearchDirs();
@@ -163,6 +175,7 @@ TEST_F(DataFileSearch, WithNothingInstalledOnlyFixedFoldersFollowTheTwoDirectori
     EXPECT_EQ(dirs[2], "/vorn2");
     EXPECT_EQ(dirs[13], "/pellox");
 }
+#endif
 
 TEST_F(DataFileSearch, ProgramWithoutDirectorySearchesTheCurrentDirectoryTwice)
 {
@@ -212,16 +225,18 @@ TEST_F(DataFileSearch, FileNamedDirectlyInTheEnvironmentIsFound)
 
 TEST_F(DataFileSearch, FileInAnotherLetterCaseIsFoundInTheExecutableDirectory)
 {
-    const std::string file = Touch("bin/VORN2.WAD");
-    EXPECT_EQ(Located("vorn2.wad"), file);
-    const std::string capital = Touch("bin/Quolm.wad");
-    EXPECT_EQ(Located("quolm.wad"), capital);
+    // Windows file names ignore letter case: the name as asked opens.
+    Touch("bin/VORN2.WAD");
+    EXPECT_EQ(Located("vorn2.wad"), InDir("bin", FENLOW_TESTS_WIN32 ? "vorn2.wad" : "VORN2.WAD"));
+    Touch("bin/Quolm.wad");
+    EXPECT_EQ(Located("quolm.wad"), InDir("bin", FENLOW_TESTS_WIN32 ? "quolm.wad" : "Quolm.wad"));
 }
 
 TEST_F(DataFileSearch, EarlierEntryWinsAndMissingFileGivesNone)
 {
-    const std::string first = Touch("one/brevane.wad");
+    Touch("one/brevane.wad");
     Touch("two/brevane.wad");
+    const std::string first = InDir("one", "brevane.wad");
     const std::string dir = tmp.file("one");
     const std::string path = tmp.file("two");
     ScopedEnv d("VORNWADDIR", dir.c_str());
@@ -230,6 +245,7 @@ TEST_F(DataFileSearch, EarlierEntryWinsAndMissingFileGivesNone)
     EXPECT_EQ(Located("pellox1.wad"), "(none)");
 }
 
+#if FENLOW_TESTS_POSIX
 TEST_F(DataFileSearch, InstallRecordAndSteamFolderLeadToTheirFiles)
 {
     const std::string reg = tmp.file("registry.txt");
@@ -242,12 +258,15 @@ TEST_F(DataFileSearch, InstallRecordAndSteamFolderLeadToTheirFiles)
     EXPECT_EQ(Located("vorn.wad"), wads);
     EXPECT_EQ(Located("quolm.wad"), quolm);
 }
+#endif
 
+#if FENLOW_TESTS_POSIX
 TEST_F(DataFileSearch, SystemDataFolderHoldsAGamesFiles)
 {
     const std::string file = Touch("xdg-dirs/fenlow-pellox/pellox1.wad");
     EXPECT_EQ(Located("pellox1.wad"), file);
 }
+#endif
 
 TEST_F(DataFileSearch, FindAllKeepsTableOrderAndHonoursTheMask)
 {
@@ -270,6 +289,7 @@ TEST_F(DataFileSearch, FindAllSeesAFileInTheCurrentDirectoryInAnyCase)
     EXPECT_EQ(FoundNames(0x100), (std::vector<std::string>{"pellox1.wad"}));
 }
 
+#if FENLOW_TESTS_POSIX
 TEST(RegistryRead, AnswersTheRecordedValueAndNoneOtherwise)
 {
     TempDir tmp;
@@ -293,5 +313,6 @@ TEST(RegistryRead, AnswersTheRecordedValueAndNoneOtherwise)
     }
     EXPECT_EQ(I_ReadRegistryString(nullptr), nullptr);
 }
+#endif
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using shelltest::RecordLines;
 using shelltest::TempFile;
 using ::testing::ElementsAre;
@@ -30,7 +30,7 @@ class LaunchTest : public ::testing::Test
     void SetUp() override
     {
         shelltest::ResetShell();
-        unsetenv("FENLOW_FAKEGAME_EXIT");
+        fixtures::UnsetEnv("FENLOW_FAKEGAME_EXIT");
     }
     void TearDown() override { shelltest::ResetShell(); }
     fixtures::TempDir game_dir;
@@ -42,7 +42,7 @@ TEST_F(LaunchTest, LaunchRun_RunsGameFromProgramFolderWithOwnArgumentsInResponse
         {"fenlow-setup", "-game", "vorn", "-warp", "1", "-file", "/tmp/My Games/a.wad"});
     shelltest::ChooseGame(0);
     std::string game = shelltest::InstallFakeGame(game_dir.path());
-    setenv("FENLOW_FAKEGAME_EXIT", "7", 1);
+    fixtures::SetEnv("FENLOW_FAKEGAME_EXIT", "7");
 
     LaunchContext *context = LaunchBegin();
     EXPECT_EQ(std::string(context->response_path), TempFile("tallowin.rsp"));
@@ -64,7 +64,8 @@ TEST_F(LaunchTest, LaunchAddArgument_WritesOneLinePerCallAndQuotesOnlyArgumentsW
     LaunchAddArgument(context, "-config \"%s\"", "/x y/tmp.cfg");
     LaunchAddOwnArguments(context);
     fflush(context->stream);
-    EXPECT_EQ(ReadFile(context->response_path), "-config \"/x y/tmp.cfg\"\n\"tab\there\"\nplain\n");
+    EXPECT_EQ(ReadTextFile(context->response_path),
+              "-config \"/x y/tmp.cfg\"\n\"tab\there\"\nplain\n");
     EXPECT_EQ(LaunchRun(context), -1); // no game chosen: nothing to run
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
 }
@@ -104,6 +105,8 @@ TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
     EXPECT_STREQ(LaunchFailureText(), "");
 }
 
+// File modes and symbolic links: the POSIX side's private-file rules.
+#if FENLOW_TESTS_POSIX
 TEST_F(LaunchTest, LaunchBegin_CreatesResponseFilePrivatelyAndNeverThroughALink)
 {
     LaunchContext *context = LaunchBegin();
@@ -119,13 +122,15 @@ TEST_F(LaunchTest, LaunchBegin_CreatesResponseFilePrivatelyAndNeverThroughALink)
     testing::internal::CaptureStderr();
     EXPECT_EQ(LaunchTryBegin(), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening response file\n");
-    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(ReadTextFile(victim), "precious");
 }
+#endif
 
 TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
 {
     std::filesystem::create_directory(TempFile("tallowin.rsp")); // a folder in the way
-    EXPECT_EXIT(LaunchBegin(), ::testing::ExitedWithCode(255), "^Error opening response file\n$");
+    EXPECT_EXIT(LaunchBegin(), ::testing::ExitedWithCode(fixtures::kFatalExit),
+                "^Error opening response file\n$");
     std::filesystem::remove(TempFile("tallowin.rsp"));
 }
 
@@ -149,9 +154,9 @@ TEST(LaunchTempPathTest, UsesTmpdirOrTmpWhenTempIsUnsetOrEmpty)
                 std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
                 for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMPDIR", c.tmpdir}}) {
                     if (value == nullptr)
-                        unsetenv(name);
+                        fixtures::UnsetEnv(name);
                     else
-                        setenv(name, value, 1);
+                        fixtures::SetEnv(name, value);
                 }
                 char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
                 fprintf(stderr, "[%s]", path);
@@ -194,7 +199,7 @@ TEST_F(ControlTestTest, TestAction_RunsGameOnTemporaryCopiesOnlyAndRemovesThem)
     ASSERT_EQ(TS_WindowInput(dialog, 't'), 1); // the dialog's "Test" action
 
     std::vector<std::string> record = RecordLines(game_dir.path());
-    ASSERT_EQ(record.size(), 9u) << ReadFile(game_dir.path() + "/record.txt");
+    ASSERT_EQ(record.size(), 9u) << ReadTextFile(game_dir.path() + "/record.txt");
     EXPECT_EQ(record[1], "arg " + game);
     EXPECT_EQ(record[2], "arg @" + TempFile("tallowin.rsp"));
     EXPECT_EQ(record[4], "line -testcontrols");
@@ -264,14 +269,14 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
     BindGameVariables();
     M_ReadConfigFiles();
     std::string game = shelltest::InstallFakeGame(game_dir.path());
-    setenv("FENLOW_FAKEGAME_EXIT", "3", 1); // the game's status does not matter
+    fixtures::SetEnv("FENLOW_FAKEGAME_EXIT", "3"); // the game's status does not matter
 
     EXPECT_EXIT(LaunchAndExit(nullptr, nullptr), ::testing::ExitedWithCode(0), "");
 
     EXPECT_TRUE(FileExists(config_dir.file("quolm.cfg")));
     EXPECT_TRUE(FileExists(config_dir.file("fenlow-quolm.cfg")));
     std::vector<std::string> record = RecordLines(game_dir.path());
-    ASSERT_EQ(record.size(), 11u) << ReadFile(game_dir.path() + "/record.txt");
+    ASSERT_EQ(record.size(), 11u) << ReadTextFile(game_dir.path() + "/record.txt");
     EXPECT_EQ(record[1], "arg " + game);
     EXPECT_EQ(record[4], "line -game");
     EXPECT_EQ(record[5], "line quolm");

@@ -18,7 +18,7 @@
 #include "ui/ts_inputbox.h"
 #include "ui/ts_separator.h"
 
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using ::testing::HasSubstr;
 
 namespace
@@ -104,9 +104,9 @@ TEST_F(IdentityTest, ContinueSetup_FilesOverrideTheDefaultsAndUnsetOnesKeepThem)
 
     // The name is kept in the extra file, the macros in the main file.
     ASSERT_EQ(M_WriteConfigFiles(), 1);
-    EXPECT_THAT(ReadFile(dir.file("fenlow-vorn.cfg")),
+    EXPECT_THAT(ReadTextFile(dir.file("fenlow-vorn.cfg")),
                 HasSubstr("player_name                   \"" + name + "\"\n"));
-    EXPECT_THAT(ReadFile(dir.file("default.cfg")),
+    EXPECT_THAT(ReadTextFile(dir.file("default.cfg")),
                 HasSubstr("chatmacro9                    \"Yes\"\n"));
 }
 

@@ -19,7 +19,7 @@
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using shelltest::ButtonLabels;
 using ::testing::HasSubstr;
 
@@ -164,12 +164,12 @@ TEST_F(MainMenuTest, PresetThenLaunch_SavesThePresetBeforeTheGameStarts)
     ASSERT_TRUE(TS_TableFocusOn(menu, shelltest::FindButton(menu, LaunchLabel(pellox))));
     EXPECT_EXIT(shelltest::Press(menu, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
 
-    std::string main_file = ReadFile(dir.file("pellox.cfg"));
+    std::string main_file = ReadTextFile(dir.file("pellox.cfg"));
     EXPECT_THAT(main_file, HasSubstr("key_up                        17\n")); // w
     EXPECT_THAT(main_file, HasSubstr("key_lookup                    73\n")); // Page Up
     EXPECT_THAT(main_file, HasSubstr("key_lookUp                    73\n")); // same variable
     EXPECT_THAT(main_file, HasSubstr("key_mission                   23\n")); // i
-    EXPECT_THAT(ReadFile(dir.file("fenlow-pellox.cfg")),
+    EXPECT_THAT(ReadTextFile(dir.file("fenlow-pellox.cfg")),
                 HasSubstr("dclick_use                    0\n"));
     EXPECT_THAT(shelltest::RecordLines(game_dir.path()), ::testing::Contains("line pellox"));
 }
@@ -199,7 +199,8 @@ TEST_F(MainMenuTest, QuitPrompt_YesSavesBothFilesAndEndsWithStatusZero)
     key_up = 'w';
     shelltest::Press(menu, TS_KEY_ESCAPE);
     EXPECT_EXIT(shelltest::Press(TS_TopWindow(), TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
-    EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
+    EXPECT_THAT(ReadTextFile(dir.file("quolm.cfg")),
+                HasSubstr("key_up                        17\n"));
     EXPECT_TRUE(FileExists(dir.file("fenlow-quolm.cfg")));
 }
 
@@ -221,7 +222,7 @@ TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnother
     M_SetReplaceFailureForTest(0);
 
     EXPECT_THAT(errors, HasSubstr(dir.file("quolm.cfg")));
-    EXPECT_EQ(ReadFile(dir.file("quolm.cfg")), "key_up 72\n") << "the old file is kept";
+    EXPECT_EQ(ReadTextFile(dir.file("quolm.cfg")), "key_up 72\n") << "the old file is kept";
     TS_Window *message = TS_TopWindow();
     ASSERT_NE(message, prompt) << "a message window reports the failure";
     std::string text = shelltest::FirstLabelText(message);
@@ -234,7 +235,8 @@ TEST_F(MainMenuTest, QuitPrompt_YesThatCannotSaveSaysSoAndKeepsRunningForAnother
     ASSERT_EQ(shelltest::Press(message, TS_KEY_ESCAPE), 1);
     ASSERT_EQ(TS_TopWindow(), prompt);
     EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
-    EXPECT_THAT(ReadFile(dir.file("quolm.cfg")), HasSubstr("key_up                        17\n"));
+    EXPECT_THAT(ReadTextFile(dir.file("quolm.cfg")),
+                HasSubstr("key_up                        17\n"));
 }
 
 // The launch row, when something is in the way: nothing starts, the program keeps running in
@@ -335,7 +337,7 @@ TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)
     TS_Window *prompt = TS_TopWindow();
     shelltest::Press(prompt, TS_KEY_DOWN); // from "  Yes  " to "  No   "
     EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(dir.file("default.cfg")), "key_up 72\n");
+    EXPECT_EQ(ReadTextFile(dir.file("default.cfg")), "key_up 72\n");
     EXPECT_FALSE(FileExists(dir.file("fenlow-vorn.cfg")));
 }
 
@@ -386,10 +388,10 @@ TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
     M_RecordExeDirectory();
     EXPECT_EXIT(
         {
-            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            fixtures::SetEnv("SDL_VIDEODRIVER", "no-such-driver");
             SetupMain();
         },
-        ::testing::ExitedWithCode(255), "^Failed to initialize GUI\n$");
+        ::testing::ExitedWithCode(fixtures::kFatalExit), "^Failed to initialize GUI\n$");
 }
 
 TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindow)

@@ -10,7 +10,7 @@
 #include "tests/setup/shell_fixture.h"
 #include "ui/ts_window.h"
 
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using shelltest::ButtonLabels;
 
 namespace
@@ -32,7 +32,7 @@ class GameSelectTest : public ::testing::Test
     }
     void TearDown() override
     {
-        unsetenv("VORNWADDIR");
+        fixtures::UnsetEnv("VORNWADDIR");
         shelltest::ResetShell();
     }
     // Puts the named data files where the search looks (the "VORNWADDIR" folder).
@@ -40,7 +40,7 @@ class GameSelectTest : public ::testing::Test
     {
         for (const std::string &name : names)
             ASSERT_TRUE(fixtures::WriteFile(data_dir.file(name), ""));
-        setenv("VORNWADDIR", data_dir.path().c_str(), 1);
+        fixtures::SetEnv("VORNWADDIR", data_dir.path().c_str());
         D_ResetSearchDirsForTest();
     }
     fixtures::TempDir data_dir;
@@ -122,7 +122,7 @@ TEST_F(GameSelectTest, SelectGame_OffersInstalledGamesInTableOrderAndWaitsForThe
 TEST_F(GameSelectTest, SelectGame_RejectsUnknownGameValueCaseSensitively)
 {
     shelltest::SetArguments({"setup", "-nogui", "-game", "Quolm"});
-    EXPECT_EXIT(SelectGame(CountContinuation), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(SelectGame(CountContinuation), ::testing::ExitedWithCode(fixtures::kFatalExit),
                 "Invalid parameter - 'Quolm'");
 }
 
@@ -139,7 +139,7 @@ std::string WrittenMainFile(int game, const std::string &config_dir, bool beside
     M_ReadConfigFiles();
     M_WriteConfigFiles();
     const GameEntry &entry = game_entries[game];
-    return ReadFile(config_dir + (beside_executable ? "/" : "/other/") + entry.main_config);
+    return ReadTextFile(config_dir + (beside_executable ? "/" : "/other/") + entry.main_config);
 }
 
 bool HasRow(const std::string &file, const std::string &name)

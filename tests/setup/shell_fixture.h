@@ -40,18 +40,16 @@ class TempEnvironment : public ::testing::Environment
   public:
     void SetUp() override
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fenlow-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        std::string pattern = fixtures::MakeTempDir("fenlow-shell-");
         ProcessTemp() = pattern;
-        setenv("TEMP", pattern.c_str(), 1);
+        fixtures::SetEnv("TEMP", pattern.c_str());
         // Keep the host's own game data and preference folders out of the tests.
         std::filesystem::create_directories(pattern + "/xdg");
-        setenv("XDG_DATA_HOME", (pattern + "/xdg").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (pattern + "/xdg").c_str(), 1);
-        unsetenv("VORNWADDIR");
-        unsetenv("VORNWADPATH");
-        setenv("HOME", pattern.c_str(), 1);
+        fixtures::SetEnv("XDG_DATA_HOME", (pattern + "/xdg").c_str());
+        fixtures::SetEnv("XDG_DATA_DIRS", (pattern + "/xdg").c_str());
+        fixtures::UnsetEnv("VORNWADDIR");
+        fixtures::UnsetEnv("VORNWADPATH");
+        fixtures::SetEnv("HOME", pattern.c_str());
     }
     void TearDown() override
     {
@@ -102,7 +100,7 @@ inline std::string InstallFakeGame(const std::string &dir)
     std::filesystem::copy_file(FENLOW_FAKEGAME_PATH, target,
                                std::filesystem::copy_options::overwrite_existing);
     LaunchSetProgramDirectoryForTest((dir + "/").c_str());
-    setenv("FENLOW_FAKEGAME_RECORD", (dir + "/record.txt").c_str(), 1);
+    fixtures::SetEnv("FENLOW_FAKEGAME_RECORD", (dir + "/record.txt").c_str());
     return target;
 }
 
@@ -110,7 +108,7 @@ inline std::string InstallFakeGame(const std::string &dir)
 inline std::vector<std::string> RecordLines(const std::string &dir)
 {
     std::vector<std::string> lines;
-    std::string text = fixtures::ReadFile(dir + "/record.txt");
+    std::string text = fixtures::ReadTextFile(dir + "/record.txt");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -1,13 +1,19 @@
 #include "tests/support/fixtures.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#if FENLOW_TESTS_POSIX
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -15,13 +21,41 @@ namespace fs = std::filesystem;
 namespace fixtures
 {
 
-TempDir::TempDir()
+std::string MakeTempDir(const char *prefix)
 {
-    std::string pattern = (fs::temp_directory_path() / "fenlow-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        abort();
-    path_ = pattern;
+    // A random name that nobody has yet: create_directory fails on an existing one.
+    std::random_device random;
+    fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        snprintf(suffix, sizeof(suffix), "%08x", static_cast<unsigned>(random()));
+        fs::path candidate = base / (std::string(prefix) + suffix);
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec))
+            return candidate.string(); // in the system's own form
+    }
+    abort();
 }
+
+void SetEnv(const char *name, const char *value, bool overwrite)
+{
+    if (!overwrite) {
+        char *old = PL_GetEnvironment(name);
+        free(old);
+        if (old != nullptr)
+            return;
+    }
+    if (PL_SetEnvironment(name, value) != 0)
+        abort();
+}
+
+void UnsetEnv(const char *name)
+{
+    if (PL_UnsetEnvironment(name) != 0)
+        abort();
+}
+
+TempDir::TempDir() : path_(MakeTempDir("fenlow-test-")) {}
 
 TempDir::~TempDir()
 {
@@ -31,7 +65,7 @@ TempDir::~TempDir()
 
 std::string TempDir::file(const std::string &name) const
 {
-    return path_ + "/" + name;
+    return path_ + PL_DirSeparator() + name;
 }
 
 std::string ReadFile(const std::string &path, bool *ok)
@@ -44,6 +78,49 @@ std::string ReadFile(const std::string &path, bool *ok)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string ReadTextFile(const std::string &path, bool *ok)
+{
+    std::ifstream in(path);
+    if (ok)
+        *ok = static_cast<bool>(in);
+    if (!in)
+        return "";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string SystemLineEnds(const std::string &text)
+{
+    if (!FENLOW_TESTS_WIN32)
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string RegexLiteral(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (strchr("\\^$.*+?()[]{}|", c) != nullptr && c != '\0')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string DeathTestPath(const std::string &path, const std::string &last_name)
+{
+    if (FENLOW_TESTS_POSIX)
+        return RegexLiteral(path);
+    return ".*" + RegexLiteral(PL_DirSeparator() + last_name);
 }
 
 bool WriteFile(const std::string &path, const std::string &bytes)
@@ -67,17 +144,17 @@ ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name)
     if (had_old_)
         old_ = old;
     if (value)
-        setenv(name, value, 1);
+        SetEnv(name, value);
     else
-        unsetenv(name);
+        UnsetEnv(name);
 }
 
 ScopedEnv::~ScopedEnv()
 {
     if (had_old_)
-        setenv(name_.c_str(), old_.c_str(), 1);
+        SetEnv(name_.c_str(), old_.c_str());
     else
-        unsetenv(name_.c_str());
+        UnsetEnv(name_.c_str());
 }
 
 std::string SourcePath(const std::string &relative)
@@ -97,6 +174,7 @@ std::string Digest(const std::string &bytes)
     return text;
 }
 
+#if FENLOW_TESTS_POSIX
 std::map<std::string, std::string> Snapshot(const std::string &dir)
 {
     std::map<std::string, std::string> entries;
@@ -144,5 +222,6 @@ int RunInChild(const std::function<int()> &fn, bool unprivileged)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 } // namespace fixtures

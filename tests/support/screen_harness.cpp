@@ -3,6 +3,7 @@
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
+#include "tests/support/fixtures.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,12 @@ namespace fixtures
 
 ScreenHarness::ScreenHarness(const char *font)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    fixtures::SetEnv("SDL_VIDEODRIVER", "dummy", false);
     const char *old = getenv("RIZADUZUDI_FONT");
     had_font_ = old != nullptr;
     if (had_font_)
         old_font_ = old;
-    setenv("RIZADUZUDI_FONT", font, 1);
+    fixtures::SetEnv("RIZADUZUDI_FONT", font);
     ok_ = TS_ScreenOpen() != 0;
     if (ok_)
         Flush(); // window events of the opening are not the test's input
@@ -32,9 +33,9 @@ ScreenHarness::~ScreenHarness()
         TS_ScreenClose();
     }
     if (had_font_)
-        setenv("RIZADUZUDI_FONT", old_font_.c_str(), 1);
+        fixtures::SetEnv("RIZADUZUDI_FONT", old_font_.c_str());
     else
-        unsetenv("RIZADUZUDI_FONT");
+        fixtures::UnsetEnv("RIZADUZUDI_FONT");
 }
 
 int ScreenHarness::Char(int x, int y) const

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
+
 int main(int argc, char **argv)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("FENLOW_SOURCE_DIR", FENLOW_SOURCE_ROOT, 0);
-    setenv("FENLOW_BINARY_DIR", FENLOW_BINARY_ROOT, 0);
+    fixtures::SetEnv("SDL_VIDEODRIVER", "dummy", false);
+    fixtures::SetEnv("SDL_AUDIODRIVER", "dummy", false);
+    fixtures::SetEnv("FENLOW_SOURCE_DIR", FENLOW_SOURCE_ROOT, false);
+    fixtures::SetEnv("FENLOW_BINARY_DIR", FENLOW_BINARY_ROOT, false);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

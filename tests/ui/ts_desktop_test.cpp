@@ -308,6 +308,8 @@ TEST_F(Desktop, TitleLineShowsTheHelpHintOnlyForAWindowWithAHelpPage)
     EXPECT_EQ(std::string(71, '7') + std::string(9, '0'), screen.Colours(true).substr(0, 80));
 }
 
+// The POSIX opener (xdg-open from PATH) is what a script can stand in for.
+#if FENLOW_TESTS_POSIX
 // The help key runs the desktop's opener, which a fake on PATH stands in for here.
 class HelpKey : public Desktop
 {
@@ -375,5 +377,7 @@ TEST_F(HelpKey, F1DoesNothingWithoutAHelpPage)
     EXPECT_FALSE(ran_out);
     EXPECT_FALSE(fixtures::FileExists(dir.file("opened")));
 }
+
+#endif
 
 } // namespace
