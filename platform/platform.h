@@ -92,8 +92,10 @@ const char *PL_DefaultTempFolder(void);
 // Names compare as on Windows: POSIX takes an exact match first, else the first variable whose
 // name matches ignoring ASCII case.
 char *PL_GetEnvironment(const char *name);
-// 0 on success.
+// 0 on success. On Windows an empty value removes the variable, as the system's runtime does.
 int PL_SetEnvironment(const char *name, const char *value);
+// Removes the variable; 0 on success (also when it was not set).
+int PL_UnsetEnvironment(const char *name);
 
 // --- Registry (read only, local machine hive) ---------------------------------------------------
 // New string: the plain-string value of sub_key/value_name, or NULL on any failure. POSIX answers

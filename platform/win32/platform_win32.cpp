@@ -412,8 +412,20 @@ char *PL_GetEnvironment(const char *name)
 
 int PL_SetEnvironment(const char *name, const char *value)
 {
-    std::string assignment = std::string(name) + "=" + value;
-    return _putenv(assignment.c_str()) == 0 ? 0 : -1;
+    // The wide call keeps names and values outside the ANSI code page intact; the runtime updates
+    // its narrow copy of the environment with it.
+    std::wstring wname, wvalue;
+    if (!Widen(name, &wname) || !Widen(value, &wvalue) || wname.empty() ||
+        wname.find(L'=') != std::wstring::npos) {
+        return -1;
+    }
+    std::wstring assignment = wname + L"=" + wvalue;
+    return _wputenv(assignment.c_str()) == 0 ? 0 : -1;
+}
+
+int PL_UnsetEnvironment(const char *name)
+{
+    return PL_SetEnvironment(name, "");
 }
 
 // --- Registry --------------------------------------------------------------------------------
