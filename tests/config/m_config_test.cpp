@@ -24,6 +24,7 @@
 namespace
 {
 
+using fixtures::ReadFile;
 using fixtures::ReadTextFile;
 using fixtures::WriteFile;
 
@@ -637,6 +638,9 @@ TEST_F(ConfigTest, Save_ReplacesTheTargetOfASymbolicLink)
 }
 #endif
 
+// Saves in child processes (fork), with file modes, owners, links, FIFOs, devices and strace:
+// the POSIX side's save rules.
+#if FENLOW_TESTS_POSIX
 // One start-up and save of both files, run in a child process (as an ordinary user where the
 // case needs permissions to hold) in the folder "game" of a fresh scratch folder. "$D" in every
 // text stands for that folder.
@@ -1008,6 +1012,8 @@ TEST(ConfigSaveTrace, EachFileReachesTheDiskBeforeItTakesTheOldOnesPlaceAndTheFo
     }
     EXPECT_EQ(ReadFile(dir.file("default.cfg")), kSavedMain);
 }
+
+#endif
 
 TEST_F(ConfigTest, WriteConfigFilesTo_WritesCopiesAndKeepsTheNormalPaths)
 {

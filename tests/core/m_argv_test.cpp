@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -242,17 +243,25 @@ std::string Literal(const std::string &text)
 
 TEST_F(ResponseFiles, FileThatIsMissingOrNoRegularFileEndsWithStatusOneNamingIt)
 {
+    std::filesystem::create_directory(dir.file("folder.rsp"));
+    struct Case {
+        std::string path, name, reason; // name: the last part of a path in the test's folder
+    };
+    std::vector<Case> cases = {
+        {dir.file("missing.rsp"), "missing.rsp", strerror(ENOENT)},
+        {dir.file("folder.rsp"), "folder.rsp", strerror(EISDIR)},
+    };
+#if FENLOW_TESTS_POSIX
     std::string fifo = dir.file("pipe.rsp");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    struct Case {
-        std::string path, reason;
-    } cases[] = {
-        {dir.file("missing.rsp"), strerror(ENOENT)},
-        {dir.path(), strerror(EISDIR)},
-        {fifo, "not a regular file"},        // would block until a writer came
-        {"/dev/zero", "not a regular file"}, // would be read until memory ran out
-    };
+    cases.push_back({fifo, "", "not a regular file"});        // would block until a writer came
+    cases.push_back({"/dev/zero", "", "not a regular file"}); // would be read until memory ran out
+#else
+    cases.push_back({"NUL", "", "not a regular file"}); // a device name opens like a file
+#endif
     for (const Case &c : cases) {
+        std::string path =
+            c.name.empty() ? Literal(c.path) : fixtures::DeathTestPath(c.path, c.name);
         EXPECT_EXIT(
             {
                 dup2(2, 1); // let the death test see standard output
@@ -260,7 +269,7 @@ TEST_F(ResponseFiles, FileThatIsMissingOrNoRegularFileEndsWithStatusOneNamingIt)
                 M_ExpandResponseFiles();
             },
             ::testing::ExitedWithCode(1),
-            "^\nNo such response file! " + Literal(c.path + ": " + c.reason) + "\n$")
+            "^\nNo such response file! " + path + Literal(": " + c.reason) + "\n$")
             << c.path;
     }
 }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/m_argv.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/fake_udp.h"
 
 namespace
 {
 
-constexpr int kFatal = 255; // exit status -1 as the parent sees it
+constexpr int kFatal = fixtures::kFatalExit;
 
 void NoGui()
 {

@@ -100,7 +100,7 @@ TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
     EXPECT_THAT(LaunchFailureText(), HasSubstr(strerror(ENOSPC)));
 
     // A game that started and failed is no failure to start.
-    setenv("FENLOW_FAKEGAME_EXIT", "255", 1);
+    fixtures::SetEnv("FENLOW_FAKEGAME_EXIT", "255");
     EXPECT_EQ(LaunchRun(LaunchBegin()), 255);
     EXPECT_STREQ(LaunchFailureText(), "");
 }

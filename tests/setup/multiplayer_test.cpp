@@ -41,14 +41,14 @@ class MultiplayerTest : public ::testing::Test
     void TearDown() override
     {
         fixtures::CloseAllWindows();
-        unsetenv("VORNWADDIR");
+        fixtures::UnsetEnv("VORNWADDIR");
         shelltest::ResetShell();
     }
     void Start(const char *game, const std::vector<std::string> &data = {})
     {
         for (const std::string &name : data)
             ASSERT_TRUE(fixtures::WriteFile(data_dir.file(name), ""));
-        setenv("VORNWADDIR", data_dir.path().c_str(), 1);
+        fixtures::SetEnv("VORNWADDIR", data_dir.path().c_str());
         D_ResetSearchDirsForTest();
         program = dir.path() + "/fenlow-setup";
         shelltest::SetArguments({program.c_str(), "-game", game});
