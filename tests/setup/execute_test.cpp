@@ -14,6 +14,7 @@
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
+using fixtures::ReadFile;
 using fixtures::ReadTextFile;
 using shelltest::RecordLines;
 using shelltest::TempFile;
