@@ -37,8 +37,8 @@ inline PadSpec FullController(const char *name = "Fenlow Test Pad")
     return {name, true, 6, 15, 0, 0x045e, 0x028e, 0, 0};
 }
 
-// Holds the game-controller subsystem (and so the joystick subsystem) for its lifetime, so the
-// devices it attaches stay while the code under test starts and stops the subsystem itself.
+// Holds the joystick subsystem for its lifetime, so the devices it attaches stay while the code
+// under test starts and stops the joystick and game-controller subsystems itself.
 class VirtualPads
 {
   public:
@@ -48,7 +48,7 @@ class VirtualPads
         // The dummy driver's window never has the keyboard focus, without which SDL drops
         // joystick input.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        ok_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        ok_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     }
     ~VirtualPads()
     {
@@ -57,7 +57,7 @@ class VirtualPads
         while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(SDL_NumJoysticks() - 1))
             SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
         if (ok_)
-            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
     VirtualPads(const VirtualPads &) = delete;
     VirtualPads &operator=(const VirtualPads &) = delete;

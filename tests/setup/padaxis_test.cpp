@@ -44,6 +44,15 @@ class PadAxisTest : public padtest::PadTest
         SDL_JoystickUpdate();
         fixtures::Pump();
     }
+    // Calibrates field from the centre with button 0 up to the first button of a pair.
+    void FirstButtonOfPair(PadAxisField *field, int button)
+    {
+        TS_WidgetKey(field, TS_KEY_ENTER);
+        pads.Press(stick, 0);
+        Hold(button, true);
+        pads.Press(stick, 0);
+        Hold(button, false);
+    }
     int stick = -1;
 };
 
@@ -120,11 +129,7 @@ TEST_F(PadAxisTest, Calibration_NeverChoosesAnAxisHeldOffCentreAndReportsIt)
 TEST_F(PadAxisTest, Calibration_OfADpadOfButtonsStoresThePair)
 {
     PadAxisField *field = Forward();
-    TS_WidgetKey(field, TS_KEY_ENTER);
-    pads.Press(stick, 0);
-    Hold(4, true);
-    pads.Press(stick, 0);
-    Hold(4, false);
+    FirstButtonOfPair(field, 4);
     EXPECT_EQ(joystick_y_axis, PAD_AXIS_BUTTONS + 4);
     EXPECT_EQ(TopText(), DOWN);
 
@@ -155,11 +160,7 @@ TEST_F(PadAxisTest, Calibration_OfAHatPushedDownOnTheUpPromptInverts)
 TEST_F(PadAxisTest, Calibration_AbortKeepsWhatFinishedStagesStored)
 {
     PadAxisField *field = Forward();
-    TS_WidgetKey(field, TS_KEY_ENTER);
-    pads.Press(stick, 0);
-    Hold(7, true);
-    pads.Press(stick, 0);
-    Hold(7, false);
+    FirstButtonOfPair(field, 7);
     ASSERT_EQ(TopText(), DOWN);
     screen.Key(SDL_SCANCODE_ESCAPE);
     fixtures::Pump();

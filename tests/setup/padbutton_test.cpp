@@ -32,6 +32,17 @@ class PadButtonTest : public padtest::PadTest
         for (int *variable : virtual_button_vars)
             *variable = -1;
     }
+    // Bindings as presets leave them: fire on virtual button 2 (physical 5), use on 0 (physical
+    // 7), always run on, the rest unbound.
+    static void PresetsGaveFireTwoAndUseZero()
+    {
+        ClearBindings();
+        joyb_fire = 2;
+        joyb_use = 0;
+        joyb_speed = 29;
+        joystick_physical_button[2] = 5;
+        joystick_physical_button[0] = 7;
+    }
     int Joystick() { return pads.Attach({"Fenlow Stick", false, 2, 12, 0}); }
 };
 
@@ -71,12 +82,7 @@ TEST_F(PadButtonTest, Draw_JoystickModeCountsFromOneThroughTheMap)
 
 TEST_F(PadButtonTest, NormalizeVirtualButtons_GivesEachBindingItsOwnNumberKeepingPhysical)
 {
-    ClearBindings();
-    joyb_fire = 2;
-    joyb_use = 0;
-    joyb_speed = 29;
-    joystick_physical_button[2] = 5;
-    joystick_physical_button[0] = 7;
+    PresetsGaveFireTwoAndUseZero();
     NormalizeVirtualButtons();
     EXPECT_EQ(joyb_fire, 0);
     EXPECT_EQ(joystick_physical_button[0], 5);
@@ -91,12 +97,7 @@ TEST_F(PadButtonTest, Capture_RenumbersAndBindsThePressedButtonLeavingAlwaysRun)
 {
     int stick = Joystick();
     Configure(stick, false);
-    ClearBindings();
-    joyb_fire = 2;
-    joyb_use = 0;
-    joyb_speed = 29;
-    joystick_physical_button[2] = 5;
-    joystick_physical_button[0] = 7;
+    PresetsGaveFireTwoAndUseZero();
     PadButtonField *strafe = Field(&joyb_strafe);
 
     EXPECT_EQ(TS_WidgetKey(strafe, TS_KEY_ENTER), 1);
