@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -47,18 +51,24 @@ class EndToEndTest : public ::testing::Test
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         return RunCommandWithKeys(argv, keys);
     }
-    // As RunWithKeys for a whole command line.
+    // As RunWithKeys for a whole command line; the program's standard output goes to out_path
+    // when one is given.
     int RunCommandWithKeys(const std::vector<std::string> &argv,
-                           const std::vector<std::string> &keys)
+                           const std::vector<std::string> &keys, const std::string &out_path = "")
     {
         xsession::Child program;
+        int out =
+            out_path.empty() ? -1 : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EXPECT_TRUE(program.Start(argv,
                                   x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
                                                        {"TEMP", folder.file("tmp")},
                                                        {"HOME", folder.path()},
+                                                       {"XDG_CONFIG_HOME", folder.file("config")},
                                                        {"XDG_DATA_HOME", folder.file("xdg")},
                                                        {"FENLOW_FAKEGAME_RECORD", record()}}),
-                                  folder.path()));
+                                  folder.path(), out));
+        if (out >= 0)
+            close(out);
         std::string window = x.FindWindow("^Fenlow Quolm Setup ver 7\\.0\\.0$", WINDOW_WAIT_MS);
         EXPECT_NE(window, "") << "the main menu's desktop never appeared";
         if (window.empty())
@@ -180,6 +190,57 @@ TEST(ProgramStartTest, HelpPrintsUsageAndEndsBeforeAnyWindow)
         EXPECT_THAT(out, HasSubstr("~/.config/fenlow-GAME/")) << option;
         EXPECT_THAT(out, Not(HasSubstr("saving config"))) << option;
     }
+}
+
+// An installed copy as a player meets it: the program's folder cannot be written, so both files
+// are kept per user, the launch names them to the game, and the next start reads them back.
+TEST_F(EndToEndTest, InstalledLayout_KeepsSettingsPerUserWhenTheProgramsFolderIsReadOnly)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = folder.file("prefix"), bin = prefix + "/bin";
+    std::string log;
+    ASSERT_EQ(xsession::Run({"cmake", "--install", FENLOW_BUILD_DIR, "--prefix", prefix},
+                            xsession::Environment({}), &log, 60000),
+              0)
+        << log;
+    fs::copy_file(FENLOW_FAKEGAME_PATH, bin + "/fenlow-quolm");
+    // The folder is made read-only for the program alone: a private read-only mount for the
+    // superuser (whom permissions do not stop), the permission bits for anyone else.
+    std::vector<std::string> command = {bin + "/fenlow-quolm-setup"};
+    if (geteuid() == 0) {
+        if (system("unshare -m true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no mount namespace for a read-only folder here";
+        command.insert(command.begin(),
+                       {"unshare", "-m", "sh", "-c",
+                        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                        "exec \"$@\"",
+                        bin});
+    } else {
+        ASSERT_EQ(chmod(bin.c_str(), 0555), 0);
+    }
+    const std::string own = folder.file("config") + "/fenlow-quolm/";
+
+    ASSERT_EQ(RunCommandWithKeys(command, {"Escape", "Return"}, folder.file("out.txt")), 0);
+    EXPECT_THAT(ReadFile(folder.file("out.txt")),
+                HasSubstr("Using " + own + " for configuration and saves\n"));
+    std::string main_file = ReadFile(own + "quolm.cfg");
+    EXPECT_THAT(main_file, HasSubstr("screenblocks                  10\n"));
+    EXPECT_TRUE(FileExists(own + "fenlow-quolm.cfg"));
+    EXPECT_FALSE(FileExists(bin + "/quolm.cfg"));
+
+    // A change made outside is read back, kept by the next save, and the game gets both paths.
+    size_t at = main_file.find("screenblocks                  10\n");
+    ASSERT_NE(at, std::string::npos);
+    main_file.replace(at, 32, "screenblocks                  7");
+    ASSERT_TRUE(fixtures::WriteFile(own + "quolm.cfg", main_file));
+    ASSERT_EQ(RunCommandWithKeys(command, LaunchKeys()), 0);
+    EXPECT_EQ(ReadFile(own + "quolm.cfg"), main_file);
+    std::string record_text = ReadFile(record());
+    EXPECT_THAT(record_text, HasSubstr("arg " + bin + "/fenlow-quolm\n"));
+    EXPECT_THAT(record_text, HasSubstr("line -config \"" + own + "quolm.cfg\"\nseen " + own +
+                                       "quolm.cfg " + std::to_string(main_file.size())));
+    EXPECT_THAT(record_text, HasSubstr("line -extraconfig \"" + own + "fenlow-quolm.cfg\"\n"));
+    chmod(bin.c_str(), 0755);
 }
 
 TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)

@@ -4,11 +4,14 @@ one framed window, and a golden gear in front of it. 128 x 128 pixels with alpha
 4 x 4 supersampling.
 
     tools/icongen/icongen.py assets/icon_data.cpp [preview.png] [--ico assets/fenlow-setup.ico]
+                             [--hicolor assets/hicolor]
 
 writes the pixels as a C++ table (one 32-bit value per pixel: red in the most significant byte,
 then green, blue and alpha) and, when a second path is given, a PNG of the same image to look at.
 With --ico it also writes the Windows icon file that the executable carries as a resource: the
 image at 16, 32 and 48 pixels (scaled down by averaging) as bitmaps, and at 128 as a PNG.
+With --hicolor it writes the PNGs that Linux desktops show, in their icon theme's layout
+(128x128/apps/fenlow-setup.png, and 64 and 32 pixels scaled down the same way).
 """
 
 import math
@@ -190,11 +193,11 @@ def write_cpp(path, pixels):
         f.write("\n".join(lines) + "\n")
 
 
-def png_bytes(pixels):
+def png_bytes(pixels, size=SIZE):
     raw = bytearray()
-    for row in range(SIZE):
+    for row in range(size):
         raw.append(0)
-        for p in pixels[row * SIZE:(row + 1) * SIZE]:
+        for p in pixels[row * size:(row + 1) * size]:
             raw.extend(p)
 
     def chunk(kind, data):
@@ -202,7 +205,7 @@ def png_bytes(pixels):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     return png
@@ -259,8 +262,31 @@ def write_ico(path, pixels):
         f.write(data)
 
 
+# Sizes of the desktop icon theme's copies: the image itself and exact halvings of it.
+HICOLOR_SIZES = (128, 64, 32)
+
+
+def write_hicolor(folder, pixels):
+    """The icon in the desktop icon theme's layout: folder/NxN/apps/fenlow-setup.png."""
+    import os
+    for size in HICOLOR_SIZES:
+        apps = os.path.join(folder, "%dx%d" % (size, size), "apps")
+        os.makedirs(apps, exist_ok=True)
+        image = pixels if size == SIZE else scaled(pixels, size)
+        with open(os.path.join(apps, "fenlow-setup.png"), "wb") as f:
+            f.write(png_bytes(image, size))
+
+
 def main(argv):
     args = list(argv[1:])
+    hicolor = None
+    if "--hicolor" in args:
+        at = args.index("--hicolor")
+        if at + 1 >= len(args):
+            sys.stderr.write(__doc__)
+            return 2
+        hicolor = args[at + 1]
+        del args[at:at + 2]
     ico = None
     if "--ico" in args:
         at = args.index("--ico")
@@ -278,6 +304,8 @@ def main(argv):
         write_png(args[1], pixels)
     if ico is not None:
         write_ico(ico, pixels)
+    if hicolor is not None:
+        write_hicolor(hicolor, pixels)
     return 0
 
 

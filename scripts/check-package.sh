@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# scripts/check-package.sh [BUILD_DIR]: builds the Debian package from a configured build folder
+# (build/ by default), unpacks it into a scratch folder, checks its file list and dependencies,
+# runs the unpacked program with "-version", and checks the desktop entries and the manual page.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$out/package" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
+deb=$(find "$out/package" -maxdepth 1 -name '*.deb')
+[ -n "$deb" ] || { echo "no package was made" >&2; exit 1; }
+dpkg-deb -x "$deb" "$out/root"
+
+expected=$(cat <<'LIST'
+./usr/bin/fenlow-brevane-setup -> fenlow-setup
+./usr/bin/fenlow-pellox-setup -> fenlow-setup
+./usr/bin/fenlow-quolm-setup -> fenlow-setup
+./usr/bin/fenlow-setup
+./usr/bin/fenlow-vorn-setup -> fenlow-setup
+./usr/share/applications/fenlow-brevane-setup.desktop
+./usr/share/applications/fenlow-pellox-setup.desktop
+./usr/share/applications/fenlow-quolm-setup.desktop
+./usr/share/applications/fenlow-vorn-setup.desktop
+./usr/share/doc/fenlow-setup/README.md
+./usr/share/icons/hicolor/128x128/apps/fenlow-setup.png
+./usr/share/icons/hicolor/32x32/apps/fenlow-setup.png
+./usr/share/icons/hicolor/64x64/apps/fenlow-setup.png
+./usr/share/man/man6/fenlow-setup.6
+LIST
+)
+actual=$(cd "$out/root" && find . \( -type l -printf '%p -> %l\n' \) -o \( ! -type d -printf '%p\n' \) | sort)
+if [ "$actual" != "$expected" ]; then
+  echo "unexpected file list in $(basename "$deb"):" >&2
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  exit 1
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends" | grep -q 'libsdl2-2\.0-0' || { echo "no SDL2 dependency: $depends" >&2; exit 1; }
+
+for name in fenlow-setup fenlow-quolm-setup; do
+  version=$("$out/root/usr/bin/$name" -version)
+  [ "$version" = "Fenlow Vorn 7.0.0" ] || { echo "$name -version: $version" >&2; exit 1; }
+done
+
+desktop-file-validate "$out"/root/usr/share/applications/*.desktop
+warnings=$(MANWIDTH=80 man --warnings -l "$out/root/usr/share/man/man6/fenlow-setup.6" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "manual page warnings:" >&2; echo "$warnings" >&2; exit 1; }
+echo "package $(basename "$deb") checked: $(echo "$expected" | wc -l) files, Depends: $depends"
