@@ -19,6 +19,7 @@
 
 #include "core/m_argv.h"
 #include "platform/platform.h"
+#include "tests/config/save_run.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -682,27 +683,8 @@ int SaveInChild(const std::vector<std::string> &arguments, bool unprivileged,
             close(report[0]);
             freopen("/dev/null", "w", stdout);
             freopen("/dev/null", "w", stderr);
-            std::vector<const char *> pointers;
-            for (const std::string &argument : arguments) {
-                pointers.push_back(argument.c_str());
-            }
-            M_SetArguments(static_cast<int>(pointers.size()), pointers.data());
-            M_RecordExeDirectory();
-            M_ResetConfigForTest();
-            M_UseConfigDirectory(nullptr);
-            M_ChooseConfigFileNames("default.cfg", "fenlow-vorn.cfg");
-            static int sensitivity = 1, fullscreen = 0;
-            M_LinkIntVariable("mouse_sensitivity", &sensitivity);
-            M_LinkIntVariable("fullscreen", &fullscreen);
-            M_ReadConfigFiles();
-            std::string report_text = M_ReadFailureText() + std::string("|");
-            sensitivity = 9;
-            fullscreen = 1;
-            if (before_save != nullptr) {
-                before_save();
-            }
-            int saved = M_WriteConfigFiles();
-            report_text += M_SaveFailureText();
+            std::string report_text;
+            int saved = savetest::StartUpAndSave(arguments, before_save, &report_text);
             if (write(report[1], report_text.data(), report_text.size()) !=
                 static_cast<ssize_t>(report_text.size()))
                 return 2;

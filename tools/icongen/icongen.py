@@ -277,24 +277,25 @@ def write_hicolor(folder, pixels):
             f.write(png_bytes(image, size))
 
 
+def take_option(args, name):
+    """Removes "name VALUE" from args: the value, None when absent, False when it has none."""
+    if name not in args:
+        return None
+    at = args.index(name)
+    if at + 1 >= len(args):
+        return False
+    value = args[at + 1]
+    del args[at:at + 2]
+    return value
+
+
 def main(argv):
     args = list(argv[1:])
-    hicolor = None
-    if "--hicolor" in args:
-        at = args.index("--hicolor")
-        if at + 1 >= len(args):
-            sys.stderr.write(__doc__)
-            return 2
-        hicolor = args[at + 1]
-        del args[at:at + 2]
-    ico = None
-    if "--ico" in args:
-        at = args.index("--ico")
-        if at + 1 >= len(args):
-            sys.stderr.write(__doc__)
-            return 2
-        ico = args[at + 1]
-        del args[at:at + 2]
+    hicolor = take_option(args, "--hicolor")
+    ico = take_option(args, "--ico")
+    if hicolor is False or ico is False:
+        sys.stderr.write(__doc__)
+        return 2
     if len(args) not in (1, 2):
         sys.stderr.write(__doc__)
         return 2
