@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/setup/pad_fixture.h"
+#include "tests/support/fixtures.h"
 #include "ui/ts_window.h"
 
 namespace
@@ -217,7 +218,7 @@ TEST_F(PadButtonTest, Capture_OnAVariableOutsideTheVirtualButtonsIsFatal)
             TS_WidgetKey(field, TS_KEY_ENTER);
             pads.Press(stick, 1);
         },
-        ::testing::ExitedWithCode(255), "Couldn't find virtual button");
+        ::testing::ExitedWithCode(fixtures::kFatalExit), "Couldn't find virtual button");
 }
 
 } // namespace
