@@ -58,7 +58,9 @@ static PadButtonField *AsPadButton(TS_Widget *widget)
     return static_cast<PadButtonField *>(widget);
 }
 
-const char *PadButtonName(int type, int physical)
+// The name of a physical button on a controller of the given SDL type: static, possibly empty;
+// none when the type has no names.
+static const char *PadButtonName(int type, int physical)
 {
     if (physical < 0 || physical >= NUM_NAMED_BUTTONS)
         return nullptr;

@@ -41,7 +41,3 @@ void NormalizeVirtualButtons(void);
 // device does not open, a message says so and nothing changes; when the subsystem does not start,
 // nothing happens.
 void StartButtonCapture(PadButtonField *field);
-
-// The text drawn for physical button p in controller mode on a controller of the given SDL
-// type: a static name, possibly empty, or NULL when the type has no name table.
-const char *PadButtonName(int gamepad_type, int physical);
