@@ -277,17 +277,21 @@ void TestControls(TS_Widget *widget, void *user_data)
     free(extra_path);
 }
 
-void LaunchAndExit(TS_Widget *widget, void *user_data)
+void LaunchCancel(LaunchContext *context)
 {
-    // Nothing is started on settings that did not reach their files, nor without a complete
-    // response file; the menu stays with every setting kept.
+    fclose(context->stream);
+    M_DeleteFile(context->response_path);
+    free(context->response_path);
+    free(context);
+}
+
+void LaunchSaveAndRun(LaunchContext *context)
+{
+    // Nothing is started on settings that did not reach their files; the caller's window stays
+    // with every setting kept.
     if (!M_WriteConfigFiles()) {
+        LaunchCancel(context);
         ShowSaveFailure();
-        return;
-    }
-    LaunchContext *context = LaunchTryBegin();
-    if (context == nullptr) {
-        ShowFailureMessage(nullptr, LaunchFailureText());
         return;
     }
     LaunchAddOwnArguments(context);
@@ -298,6 +302,16 @@ void LaunchAndExit(TS_Widget *widget, void *user_data)
     // The game did not start: the screen comes back with the reason.
     SetupOpenScreen();
     ShowFailureMessage(nullptr, LaunchFailureText());
+}
+
+void LaunchAndExit(TS_Widget *widget, void *user_data)
+{
+    LaunchContext *context = LaunchTryBegin();
+    if (context == nullptr) {
+        ShowFailureMessage(nullptr, LaunchFailureText());
+        return;
+    }
+    LaunchSaveAndRun(context);
 }
 
 TS_Window *ShowSaveFailure(void)

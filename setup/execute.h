@@ -90,11 +90,19 @@ TS_WindowAction *NewTestButton(void);
 // which file and why, and the setup goes on.
 void TestControls(TS_Widget *widget, void *user_data);
 
-// The main menu's launch button: saves both configuration files, creates the response file with
-// the setup's own arguments, closes the screen, runs the game and ends the program with status 0
-// once the game has run (whatever its own status). When a file cannot be saved, the response
-// file cannot be created or the game does not start, a message window says which file and why,
-// and the setup goes on in the main menu (the screen opened again) with every setting kept.
+// Closes and deletes the response file of a launch that will not run, and frees the context.
+void LaunchCancel(LaunchContext *context);
+
+// The end of every launch that leaves the setup: saves both configuration files, adds the
+// setup's own arguments (LaunchAddOwnArguments), closes the screen, runs the game and ends the
+// program with status 0 once the game has run (whatever its own status). Returns only when the
+// game was not launched: a file could not be saved (the launch is cancelled) or the game did not
+// start (the screen is opened again); a message window then says which file and why, over the
+// caller's window, with every setting kept.
+void LaunchSaveAndRun(LaunchContext *context);
+
+// The main menu's launch button: creates the response file, then LaunchSaveAndRun. When the
+// response file cannot be created, a message window says where and why and the setup goes on.
 void LaunchAndExit(TS_Widget *widget, void *user_data);
 
 // Test support: the folder (ending in a separator) the game is run from instead of the setup

@@ -502,14 +502,12 @@ static LaunchContext *BeginNetworkLaunch(void)
     return context;
 }
 
-// The common end of every launch from these dialogs. Does not return.
+// The common end of every launch from these dialogs. Returns only when the game could not be
+// launched (a failed save, a game that does not start): the reason is then on the screen and
+// the dialog stays with every setting.
 static void SaveAndRun(LaunchContext *context)
 {
-    TS_ScreenClose();
-    M_WriteConfigFiles();
-    LaunchAddOwnArguments(context);
-    LaunchRun(context);
-    exit(0);
+    LaunchSaveAndRun(context);
 }
 
 void LaunchLocalGame(int server)

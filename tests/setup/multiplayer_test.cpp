@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -295,6 +298,45 @@ TEST_F(MultiplayerTest, Launch_WithoutResponseFileSaysSoAndKeepsEverything)
     EXPECT_FALSE(fixtures::FileExists(dir.file("default.cfg"))) << "nothing saved, nothing run";
     EXPECT_FALSE(fixtures::FileExists(game_dir.file("record.txt")));
     EXPECT_EQ(key_up, 'w');
+}
+
+TEST_F(MultiplayerTest, Launch_ThatCannotSaveOrStartTheGameSaysWhyAndStaysInTheDialog)
+{
+    for (bool save_fails : {true, false}) {
+        SCOPED_TRACE(save_fails ? "a failed save" : "a missing game");
+        shelltest::ResetShell();
+        Start("vorn");
+        key_up = 'w';
+        if (save_fails)
+            M_SetReplaceFailureForTest(1);
+        else
+            std::filesystem::remove(game_dir.file("fenlow-vorn"));
+        OpenWarpDialog(nullptr, nullptr);
+        TS_Window *dialog = TS_TopWindow();
+        testing::internal::CaptureStderr();
+        {
+            shelltest::KeepRunning guard;
+            Press(dialog, TS_KEY_F10);
+        }
+        testing::internal::GetCapturedStderr();
+        M_SetReplaceFailureForTest(0);
+
+        TS_Window *message = TS_TopWindow();
+        ASSERT_NE(message, dialog);
+        std::string text = shelltest::FirstLabelText(message);
+        if (save_fails) {
+            EXPECT_THAT(text, ::testing::HasSubstr("could not be saved"));
+            EXPECT_THAT(text, ::testing::HasSubstr(dir.file("default.cfg")));
+        } else {
+            EXPECT_THAT(text, ::testing::HasSubstr(game_dir.file("fenlow-vorn")));
+            EXPECT_THAT(text, ::testing::HasSubstr(strerror(ENOENT)));
+        }
+        EXPECT_FALSE(fixtures::FileExists(game_dir.file("record.txt")));
+        EXPECT_FALSE(fixtures::FileExists(shelltest::TempFile("tallowin.rsp")));
+        Press(message, TS_KEY_ESCAPE);
+        EXPECT_EQ(TS_TopWindow(), dialog) << "back in the dialog";
+        EXPECT_EQ(key_up, 'w');
+    }
 }
 
 // --- The game row, the warp button and the skill labels ------------------------------------
