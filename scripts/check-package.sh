@@ -27,7 +27,11 @@ expected=$(cat <<'LIST'
 ./usr/share/icons/hicolor/128x128/apps/fenlow-setup.png
 ./usr/share/icons/hicolor/32x32/apps/fenlow-setup.png
 ./usr/share/icons/hicolor/64x64/apps/fenlow-setup.png
+./usr/share/man/man6/fenlow-brevane-setup.6 -> fenlow-setup.6
+./usr/share/man/man6/fenlow-pellox-setup.6 -> fenlow-setup.6
+./usr/share/man/man6/fenlow-quolm-setup.6 -> fenlow-setup.6
 ./usr/share/man/man6/fenlow-setup.6
+./usr/share/man/man6/fenlow-vorn-setup.6 -> fenlow-setup.6
 LIST
 )
 actual=$(cd "$out/root" && find . \( -type l -printf '%p -> %l\n' \) -o \( ! -type d -printf '%p\n' \) | sort)
