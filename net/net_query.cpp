@@ -119,6 +119,19 @@ void SendOneRequest(uint32_t now)
     }
 }
 
+// Whether the address names one host that a query may be sent to. The master's list is outside
+// input: an entry naming the local broadcast, a multicast group, "this network" (0.0.0.0/8) or the
+// reserved range would turn a single query into one to many hosts, or to this one.
+bool NamesOneHost(const NetAddress *addr)
+{
+    if (addr->module != &NET_SDL_Transport) {
+        return true;
+    }
+    uint32_t host = NET_SDL_AddressHost(addr);
+    uint32_t first_octet = host >> 24;
+    return first_octet != 0 && first_octet < 224;
+}
+
 void ReadMasterList(int master, NetPacket *packet)
 {
     uint32_t type;
@@ -128,7 +141,9 @@ void ReadMasterList(int master, NetPacket *packet)
     for (const char *text; (text = NET_PacketGetText(packet)) != nullptr;) {
         NetAddress *addr = NET_ContextResolve(query_context, text);
         if (addr != nullptr) {
-            NET_TargetFor(addr, true);
+            if (NamesOneHost(addr)) {
+                NET_TargetFor(addr, true);
+            }
             NET_AddressRelease(addr);
         }
     }

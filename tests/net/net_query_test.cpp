@@ -294,6 +294,39 @@ TEST_F(MasterSearchTest, AsksEveryListedServerOnceAndDropsAnswersFromOthers)
     EXPECT_FALSE(Step());
 }
 
+TEST_F(MasterSearchTest, ListedAddressesThatNameNoSingleHostAreNeverAsked)
+{
+    FakeUdpPeer server;
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    EXPECT_TRUE(Step());
+    IPaddress client = ExpectListRequest();
+    // The clock stands still until the list has been checked, so no query can leave for any
+    // listed address before then.
+    master.Send(client, fixtures::MasterListDatagram({
+                            server.LoopbackText(),
+                            "255.255.255.255:2342", // the local network's broadcast
+                            "0.0.0.0:2342",         // this host
+                            "0.1.2.3",              // "this network"
+                            "224.0.0.1:2342",       // multicast, lowest group
+                            "239.255.255.250",      // multicast
+                            "240.0.0.1:2342",       // reserved
+                        }));
+    for (int i = 0; i < 1000 && NET_TargetAt(0)->phase != NET_PHASE_ANSWERED; ++i) {
+        Step();
+        SDL_Delay(1);
+    }
+    ASSERT_EQ(NET_TargetAt(0)->phase, NET_PHASE_ANSWERED);
+    ASSERT_EQ(NET_TargetCount(), 2);
+    EXPECT_EQ(std::string(NET_AddressText(NET_TargetAt(1)->peer)), server.LoopbackText());
+
+    fake_now += NET_QUERY_SPACING_MS;
+    Step();
+    Answer(server, ServerInfoDatagram(Named("kept")));
+    StepUntilReported(1);
+    EXPECT_EQ(reports[0].description, "kept");
+    EXPECT_FALSE(Step());
+}
+
 TEST_F(MasterSearchTest, MasterIsGivenUpTwoSecondsAfterItsThirdTry)
 {
     ASSERT_TRUE(NET_BeginMasterSearch());
