@@ -69,9 +69,10 @@ void EndSearch(const char *reason)
     }
 }
 
-bool SendType(NetAddress *peer, int type)
+// Sends a packet holding only its type: to peer, or by broadcast when there is none.
+bool SendType(NetAddress *peer, int type, int32_t capacity)
 {
-    NetPacket *packet = NET_PacketAlloc(10);
+    NetPacket *packet = NET_PacketAlloc(capacity);
     NET_PacketPutU16(packet, static_cast<uint32_t>(type));
     bool sent = peer != nullptr ? NET_AddressSend(peer, packet)
                                 : NET_ContextBroadcast(query_context, packet);
@@ -82,10 +83,10 @@ bool SendType(NetAddress *peer, int type)
 bool SendRequest(const NetQueryTarget &target)
 {
     if (target.peer_kind == NET_PEER_MASTER) {
-        return SendType(target.peer, NET_MSG_MASTER_LIST_REQUEST) &&
-               SendType(target.peer, NET_MSG_MASTER_FOLLOWUP);
+        return SendType(target.peer, NET_MSG_MASTER_LIST_REQUEST, 4) &&
+               SendType(target.peer, NET_MSG_MASTER_FOLLOWUP, 4);
     }
-    return SendType(target.peer, NET_MSG_SERVER_QUERY);
+    return SendType(target.peer, NET_MSG_SERVER_QUERY, 10);
 }
 
 // Step 2: at most one request, and none within the spacing of the last one.
