@@ -206,6 +206,40 @@ TEST_F(NetSdlTest, ServerInitBindsTheConfiguredPortAndReportsABusyOne)
     EXPECT_TRUE(NET_SDL_InitClient());
 }
 
+TEST_F(NetSdlTest, ServerInitListensOnThePortGivenWithPort)
+{
+    int free_port = 0;
+    {
+        FakeUdpPeer probe; // a port the system just handed out, free again once it closes
+        ASSERT_TRUE(probe.ok());
+        free_port = probe.port();
+    }
+    std::string port = std::to_string(free_port);
+    const char *args[] = {"setup", "-port", port.c_str()};
+    M_SetArguments(3, args);
+    ASSERT_TRUE(NET_SDL_InitServer()) << NET_LastError();
+    EXPECT_EQ(NET_SDL_Port(), free_port);
+
+    FakeUdpPeer client;
+    IPaddress server;
+    ASSERT_EQ(SDLNet_ResolveHost(&server, "127.0.0.1", static_cast<Uint16>(free_port)), 0);
+    ASSERT_TRUE(client.Send(server, "to the server"));
+    NetAddress *from = nullptr;
+    NetPacket *in = nullptr;
+    bool received = false;
+    for (int tries = 0; tries < 2000 && !received; ++tries) {
+        received = NET_SDL_RecvPacket(&from, &in);
+        if (!received) {
+            SDL_Delay(1);
+        }
+    }
+    ASSERT_TRUE(received);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(in->bytes), static_cast<size_t>(in->length)),
+              "to the server");
+    EXPECT_EQ(std::string(NET_AddressText(from)), client.LoopbackText());
+    NET_PacketRelease(in);
+}
+
 TEST_F(NetSdlTest, SendingWithoutASocketIsAReportedError)
 {
     NET_ClearError();
