@@ -106,6 +106,24 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     EXPECT_TRUE(FileExists(shelltest::TempFile("xdg/fenlow-vorn/music-packs/README.txt")));
 }
 
+TEST_F(MainMenuTest, ContinueSetup_NamesAFileThatIsThereButCannotBeReadOverTheMenu)
+{
+    std::filesystem::create_directory(dir.file("quolm.cfg")); // no file to read
+    testing::internal::CaptureStderr();
+    TS_Window *message = Start("quolm");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to read the configuration file " +
+                                                          dir.file("quolm.cfg") + ": " +
+                                                          strerror(EISDIR) + "\n");
+    ASSERT_NE(message, nullptr);
+    std::string text = shelltest::FirstLabelText(message);
+    EXPECT_THAT(text, HasSubstr("could not be read"));
+    EXPECT_THAT(text, HasSubstr(dir.file("quolm.cfg") + "\n" + strerror(EISDIR)));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("fenlow-quolm.cfg"))) << "only the file that failed";
+    ASSERT_EQ(shelltest::Press(message, TS_KEY_ESCAPE), 1);
+    ASSERT_NE(TS_TopWindow(), nullptr);
+    EXPECT_STREQ(TS_TopWindow()->title, "Main Menu");
+}
+
 TEST_F(MainMenuTest, PresetSequence_AppliesModernControlsOnTheFinalEnterOnly)
 {
     TS_Window *menu = Start("quolm");
