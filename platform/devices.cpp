@@ -5,13 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-std::vector<std::string> midi_test_names;
+// A device without a name is one that does not answer.
+std::vector<std::optional<std::string>> midi_test_names;
 bool midi_test_list = false;
 
 bool display_size_fixed = false;
@@ -41,7 +43,11 @@ char *PL_MidiOutputName(int index)
     if (index < 0 || index >= static_cast<int>(midi_test_names.size())) {
         return nullptr;
     }
-    const std::string &name = midi_test_names[static_cast<size_t>(index)];
+    const std::optional<std::string> &entry = midi_test_names[static_cast<size_t>(index)];
+    if (!entry) {
+        return nullptr;
+    }
+    const std::string &name = *entry;
     auto *copy = static_cast<char *>(malloc(name.size() + 1));
     if (copy != nullptr) {
         memcpy(copy, name.c_str(), name.size() + 1);
@@ -53,9 +59,10 @@ void PL_SetMidiOutputsForTest(const char *const *names, int count)
 {
     midi_test_names.clear();
     for (int i = 0; i < count; ++i) {
-        midi_test_names.emplace_back(names[i]);
+        midi_test_names.push_back(names[i] != nullptr ? std::optional<std::string>(names[i])
+                                                      : std::nullopt);
     }
-    midi_test_list = count > 0;
+    midi_test_list = names != nullptr;
 }
 
 int PL_DisplaySize(int *width, int *height)

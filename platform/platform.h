@@ -122,10 +122,14 @@ int PL_RunAndWait(const char *program, const char *argument);
 int PL_OpenWithShell(const char *path_or_address);
 
 // --- Devices -------------------------------------------------------------------------------
-// MIDI output devices: count, and the name of one (new string, or NULL for a bad index).
+// MIDI output devices: the count, read afresh at each call, and the name of one of the devices
+// that count found (new string, or NULL for a bad index or a device that does not answer).
+// Windows: the multimedia MIDI outputs. POSIX: the ALSA sequencer's writable MIDI ports, by port
+// name; no sequencer (no /dev/snd/seq) is an empty list and no message.
 int PL_MidiOutputCount(void);
 char *PL_MidiOutputName(int index);
-// Tests replace the device list (names copied; count 0 restores the system's list).
+// Tests replace the device list with count names (copied; count 0 is an empty list; a NULL name
+// is a device that does not answer); names NULL restores the system's list.
 void PL_SetMidiOutputsForTest(const char *const *names, int count);
 
 // Size in pixels of display 0's current mode; 1 on success, 0 when the system cannot tell. POSIX

@@ -8,7 +8,9 @@
 int PL_SystemDisplaySize(int *width, int *height);
 // Display 0's horizontal dots per inch; 1 on success, 0 when the system cannot tell.
 int PL_SystemDisplayDpi(float *dpi);
-// The system's MIDI output devices: count, and one's name (new string, NULL for a bad index).
+// The system's MIDI output devices: the count, read afresh at each call, and the name of one of
+// the devices that count found (new string, NULL for a bad index or a device that does not
+// answer).
 int PL_SystemMidiOutputCount(void);
 char *PL_SystemMidiOutputName(int index);
 

@@ -7,7 +7,7 @@ set -euo pipefail
 level=${1:-all}
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-net-dev
+  libsdl2-dev libsdl2-net-dev libasound2-dev
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

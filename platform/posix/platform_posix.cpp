@@ -1,6 +1,7 @@
 // The POSIX side of the platform layer: file calls take UTF-8 paths as they are, the registry is
 // emulated from a text file (and the user's Steam folder), programs are started with posix_spawn
-// and never through a shell, and display facts come from SDL.
+// and never through a shell, display facts come from SDL, and MIDI outputs from the ALSA
+// sequencer.
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
 // registry;
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 extern char **environ;
 
@@ -835,15 +837,86 @@ void PL_SystemKillSelf(void)
     _exit(137); // not reached
 }
 
-// POSIX systems offer no MIDI output list; tests supply one through platform.h.
+namespace
+{
+
+// The library reports a missing sequencer itself; here that is only an empty list.
+void SilentAlsaError(const char *file, int line, const char *function, int err, const char *fmt,
+                     ...)
+{
+}
+
+// The MIDI output ports the last count found, by their port names.
+std::vector<std::string> midi_ports;
+
+// Ports that take MIDI from other clients: writable, open to subscription, exported, and of a
+// MIDI or synthesiser type (hardware ports, software synthesisers, the through port).
+bool IsMidiOutputPort(const snd_seq_port_info_t *port)
+{
+    const unsigned needed = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    unsigned caps = snd_seq_port_info_get_capability(port);
+    unsigned type = snd_seq_port_info_get_type(port);
+    const unsigned midi_types = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_MIDI_GM |
+                                SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_SYNTHESIZER;
+    return (caps & needed) == needed && (caps & SND_SEQ_PORT_CAP_NO_EXPORT) == 0 &&
+           (type & midi_types) != 0;
+}
+
+// Lists the sequencer's MIDI output ports; none when there is no sequencer.
+std::vector<std::string> ReadMidiPorts()
+{
+    std::vector<std::string> ports;
+    snd_lib_error_set_handler(SilentAlsaError);
+    snd_seq_t *seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) {
+        snd_lib_error_set_handler(nullptr);
+        return ports;
+    }
+    snd_seq_client_info_t *client = nullptr;
+    snd_seq_port_info_t *port = nullptr;
+    if (snd_seq_client_info_malloc(&client) == 0 && snd_seq_port_info_malloc(&port) == 0) {
+        int self = snd_seq_client_id(seq);
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(seq, client) >= 0) {
+            int id = snd_seq_client_info_get_client(client);
+            if (id == self || id == SND_SEQ_CLIENT_SYSTEM) {
+                continue;
+            }
+            snd_seq_port_info_set_client(port, id);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq, port) >= 0) {
+                if (IsMidiOutputPort(port)) {
+                    ports.emplace_back(snd_seq_port_info_get_name(port));
+                }
+            }
+        }
+    }
+    if (port != nullptr) {
+        snd_seq_port_info_free(port);
+    }
+    if (client != nullptr) {
+        snd_seq_client_info_free(client);
+    }
+    snd_seq_close(seq);
+    snd_lib_error_set_handler(nullptr);
+    return ports;
+}
+
+} // namespace
+
+// The ALSA sequencer's MIDI output ports.
 int PL_SystemMidiOutputCount(void)
 {
-    return 0;
+    midi_ports = ReadMidiPorts();
+    return static_cast<int>(midi_ports.size());
 }
 
 char *PL_SystemMidiOutputName(int index)
 {
-    return nullptr;
+    if (index < 0 || index >= static_cast<int>(midi_ports.size())) {
+        return nullptr;
+    }
+    return NewString(midi_ports[static_cast<size_t>(index)]);
 }
 
 int PL_SystemDisplaySize(int *width, int *height)

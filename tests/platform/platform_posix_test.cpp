@@ -611,18 +611,37 @@ TEST_F(PlatformProcesses, OpenWithShellRunsTheDesktopOpenerWithTheAddressAlone)
     EXPECT_EQ(PL_OpenWithShell(address), 0) << "no opener installed";
 }
 
-TEST(PlatformDevices, MidiListComesOnlyFromTests)
+TEST(PlatformDevices, MidiListOfAMachineWithoutASequencerIsEmptyAndSilent)
 {
-    EXPECT_EQ(PL_MidiOutputCount(), 0);
+    if (access("/dev/snd/seq", F_OK) == 0)
+        GTEST_SKIP() << "this machine has a sequencer; its ports are the list";
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int count = PL_MidiOutputCount();
+    std::string said = testing::internal::GetCapturedStderr();
+    said += testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(said, "");
     EXPECT_EQ(Take(PL_MidiOutputName(0)), "<none>");
-    const char *names[] = {"Synth One", "Port B"};
-    PL_SetMidiOutputsForTest(names, 2);
-    EXPECT_EQ(PL_MidiOutputCount(), 2);
-    EXPECT_EQ(Take(PL_MidiOutputName(1)), "Port B");
-    EXPECT_EQ(Take(PL_MidiOutputName(2)), "<none>");
+}
+
+TEST(PlatformDevices, MidiListCanBeFixedByTests)
+{
+    const char *names[] = {"Synth One", nullptr, "Port C"};
+    PL_SetMidiOutputsForTest(names, 3);
+    EXPECT_EQ(PL_MidiOutputCount(), 3);
+    EXPECT_EQ(Take(PL_MidiOutputName(0)), "Synth One");
+    EXPECT_EQ(Take(PL_MidiOutputName(1)), "<none>") << "a device that does not answer";
+    EXPECT_EQ(Take(PL_MidiOutputName(2)), "Port C");
+    EXPECT_EQ(Take(PL_MidiOutputName(3)), "<none>");
     EXPECT_EQ(Take(PL_MidiOutputName(-1)), "<none>");
+    PL_SetMidiOutputsForTest(names, 0);
+    EXPECT_EQ(PL_MidiOutputCount(), 0) << "an empty list, whatever the system has";
+    EXPECT_EQ(Take(PL_MidiOutputName(0)), "<none>");
     PL_SetMidiOutputsForTest(nullptr, 0);
-    EXPECT_EQ(PL_MidiOutputCount(), 0);
+    if (access("/dev/snd/seq", F_OK) != 0) {
+        EXPECT_EQ(PL_MidiOutputCount(), 0) << "the system's list again";
+    }
 }
 
 TEST(PlatformDevices, DisplaySizeAndDpiAskSdlUnlessATestFixesThem)
