@@ -11,6 +11,7 @@
 #include "config/m_config.h"
 #include "core/m_misc.h"
 #include "platform/platform.h"
+#include "setup/accessibility.h"
 #include "setup/execute.h"
 #include "setup/gamepad.h"
 #include "setup/identity.h"
@@ -190,6 +191,7 @@ TS_Window *OpenMainMenu(void)
                             "Configure Gamepad/Joystick",
                             [](TS_Widget *, void *) { OpenGamepadDialog(); }, nullptr));
     //   "Accessibility"               OpenAccessibilityDialog
+    TS_TableAdd(window, TS_NewButtonCb("Accessibility", OpenAccessibilityDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb(LaunchLabel(current_mission), LaunchAndExit, nullptr));
     TS_TableAdd(window, TS_NewStrut(0, 1));
     TS_TableAdd(window, TS_NewButtonCb("Start a Network Game", OpenStartGameDialog, nullptr));

@@ -12,6 +12,8 @@
 #include "core/m_misc.h"
 #include "gamedata/d_datafiles.h"
 #include "platform/platform.h"
+#include "setup/accessibility.h"
+#include "setup/compatibility.h"
 #include "setup/gamepad.h"
 #include "setup/keyboard.h"
 #include "setup/mouse.h"
@@ -164,7 +166,9 @@ void BindGameVariables(void)
 
     // 2. The dialogs' own bindings, each added here with its dialog, in exactly this order:
     //    BindAccessibilitySettings (accessibility dialog)
+    BindAccessibilitySettings();
     //    BindExtendedSettings      (compatibility and extended options)
+    BindExtendedSettings();
     //    BindDisplaySettings       (display dialog)
     BindGamepadSettings();
     BindKeyboardSettings();

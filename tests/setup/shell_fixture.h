@@ -16,6 +16,8 @@
 #include "config/m_controls.h"
 #include "core/m_argv.h"
 #include "gamedata/d_datafiles.h"
+#include "setup/accessibility.h"
+#include "setup/compatibility.h"
 #include "setup/execute.h"
 #include "setup/identity.h"
 #include "setup/multiplayer.h"
@@ -73,6 +75,8 @@ inline void ResetShell()
     ResetGameSelectionForTest();
     ResetIdentityForTest();
     ResetMultiplayerForTest();
+    ResetAccessibilitySettingsForTest();
+    ResetExtendedSettingsForTest();
     D_ResetSearchDirsForTest();
     LaunchSetProgramDirectoryForTest(nullptr);
     std::error_code ec;
