@@ -12,6 +12,7 @@
 #include "core/m_misc.h"
 #include "platform/platform.h"
 #include "setup/accessibility.h"
+#include "setup/display.h"
 #include "setup/execute.h"
 #include "setup/gamepad.h"
 #include "setup/identity.h"
@@ -184,6 +185,7 @@ TS_Window *OpenMainMenu(void)
 
     // One row per dialog, in this order, each added with its dialog:
     //   "Configure Display"           OpenDisplayDialog
+    TS_TableAdd(window, TS_NewButtonCb("Configure Display", OpenDisplayDialog, nullptr));
     //   "Configure Sound"             OpenSoundDialog
     TS_TableAdd(window, TS_NewButtonCb("Configure Keyboard", OpenKeyboardDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb("Configure Mouse", OpenMouseDialog, nullptr));
@@ -253,7 +255,8 @@ static void SetWindowIcon(void)
 
 void SetupOpenScreen(void)
 {
-    // ApplyVideoDriverSetting (display dialog) goes here, before the screen opens.
+    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
+    ApplyVideoDriverSetting();
 
     if (!TS_ScreenOpen()) {
         fprintf(stderr, "Failed to initialize GUI\n");

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "setup/accessibility.h"
 #include "setup/compatibility.h"
+#include "setup/display.h"
 #include "setup/gamepad.h"
 #include "setup/keyboard.h"
 #include "setup/mouse.h"
@@ -170,6 +171,7 @@ void BindGameVariables(void)
     //    BindExtendedSettings      (compatibility and extended options)
     BindExtendedSettings();
     //    BindDisplaySettings       (display dialog)
+    BindDisplaySettings();
     BindGamepadSettings();
     BindKeyboardSettings();
     BindMouseSettings();

@@ -18,6 +18,7 @@
 #include "gamedata/d_datafiles.h"
 #include "setup/accessibility.h"
 #include "setup/compatibility.h"
+#include "setup/display.h"
 #include "setup/execute.h"
 #include "setup/identity.h"
 #include "setup/multiplayer.h"
@@ -77,6 +78,7 @@ inline void ResetShell()
     ResetMultiplayerForTest();
     ResetAccessibilitySettingsForTest();
     ResetExtendedSettingsForTest();
+    ResetDisplaySettingsForTest();
     D_ResetSearchDirsForTest();
     LaunchSetProgramDirectoryForTest(nullptr);
     std::error_code ec;
