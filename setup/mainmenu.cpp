@@ -20,6 +20,7 @@
 #include "setup/mode.h"
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
+#include "setup/sound.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -187,6 +188,7 @@ TS_Window *OpenMainMenu(void)
     //   "Configure Display"           OpenDisplayDialog
     TS_TableAdd(window, TS_NewButtonCb("Configure Display", OpenDisplayDialog, nullptr));
     //   "Configure Sound"             OpenSoundDialog
+    TS_TableAdd(window, TS_NewButtonCb("Configure Sound", OpenSoundDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb("Configure Keyboard", OpenKeyboardDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb("Configure Mouse", OpenMouseDialog, nullptr));
     TS_TableAdd(window, TS_NewButtonCb(

@@ -19,6 +19,7 @@
 #include "setup/keyboard.h"
 #include "setup/mouse.h"
 #include "setup/identity.h"
+#include "setup/sound.h"
 #include "ui/ts_button.h"
 #include "ui/ts_label.h"
 #include "ui/ts_strut.h"
@@ -176,6 +177,7 @@ void BindGameVariables(void)
     BindKeyboardSettings();
     BindMouseSettings();
     //    BindSoundSettings         (sound dialog)
+    BindSoundSettings();
 
     // 3.-5. The variables of no dialog.
     if (current_mission == vorn) {

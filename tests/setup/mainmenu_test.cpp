@@ -94,7 +94,7 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     EXPECT_STREQ(menu->help, "/setup");
     EXPECT_EQ(ButtonLabels(menu),
               (std::vector<std::string>{
-                  "Configure Display", "Configure Keyboard", "Configure Mouse",
+                  "Configure Display", "Configure Sound", "Configure Keyboard", "Configure Mouse",
                   "Configure Gamepad/Joystick", "Accessibility", "Save parameters and launch Quolm",
                   "Start a Network Game", "Join a Network Game", "Multiplayer Configuration"}));
     auto *quit = static_cast<TS_WindowAction *>(menu->actions[0]);

@@ -16,6 +16,7 @@
 #include "config/m_controls.h"
 #include "core/m_argv.h"
 #include "gamedata/d_datafiles.h"
+#include "platform/platform.h"
 #include "setup/accessibility.h"
 #include "setup/compatibility.h"
 #include "setup/display.h"
@@ -23,6 +24,7 @@
 #include "setup/identity.h"
 #include "setup/multiplayer.h"
 #include "setup/mode.h"
+#include "setup/sound.h"
 #include "tests/support/fixtures.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_sdl.h"
@@ -79,6 +81,8 @@ inline void ResetShell()
     ResetAccessibilitySettingsForTest();
     ResetExtendedSettingsForTest();
     ResetDisplaySettingsForTest();
+    ResetSoundSettingsForTest();
+    PL_SetMidiOutputsForTest(nullptr, 0);
     D_ResetSearchDirsForTest();
     LaunchSetProgramDirectoryForTest(nullptr);
     std::error_code ec;
