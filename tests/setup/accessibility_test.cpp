@@ -8,29 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/dialog_screen.h"
+#include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_window.h"
 
 using dialogtest::FrameRows;
+using dialogtest::IntSetting;
 using dialogtest::Marks;
-using fixtures::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace
 {
 
-class AccessibilityTest : public ::testing::Test
+class AccessibilityTest : public dialogtest::DialogTest
 {
   protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override { shelltest::ResetShell(); }
     TS_Window *Open(int game)
     {
         shelltest::ResetShell();
@@ -39,7 +33,6 @@ class AccessibilityTest : public ::testing::Test
         OpenAccessibilityDialog(nullptr, nullptr);
         return TS_TopWindow();
     }
-    fixtures::ScreenHarness screen;
 };
 
 TEST_F(AccessibilityTest, Window_HoldsEachGamesOwnBoxes)
@@ -92,15 +85,15 @@ TEST_F(AccessibilityTest, Boxes_ToggleTheirOwnSettings)
     TS_Window *window = Open(1);
     shelltest::Press(window, TS_KEY_DOWN); // "Gauntlet & Torch Flash"
     shelltest::Press(window, TS_KEY_ENTER);
-    EXPECT_EQ(*static_cast<int *>(M_LookupVariable("a11y_weapon_flash")->location), 0);
-    EXPECT_EQ(*static_cast<int *>(M_LookupVariable("a11y_sector_lighting")->location), 1);
+    EXPECT_EQ(IntSetting("a11y_weapon_flash"), 0);
+    EXPECT_EQ(IntSetting("a11y_sector_lighting"), 1);
     EXPECT_EQ(Marks(screen, window)[1], "( ) Gauntlet & Torch Flash");
 }
 
 TEST_F(AccessibilityTest, ExtraLighting_StaysWithin0To8)
 {
     TS_Window *window = Open(0);
-    int &extra = *static_cast<int *>(M_LookupVariable("a11y_extra_lighting")->location);
+    int &extra = IntSetting("a11y_extra_lighting");
     for (int i = 0; i < 5; ++i)
         shelltest::Press(window, TS_KEY_DOWN); // to the spin control's row
     shelltest::Press(window, TS_KEY_LEFT);
@@ -124,28 +117,18 @@ TEST(AccessibilitySettingsTest, EveryGameSavesAllSevenSettings)
 {
     for (int game = 0; game < NUM_GAME_ENTRIES; ++game) {
         SCOPED_TRACE(game_entries[game].name);
-        shelltest::ResetShell();
-        fixtures::TempDir dir;
-        const GameEntry &entry = game_entries[game];
-        ASSERT_TRUE(fixtures::WriteFile(dir.file(entry.extra_config),
-                                        "a11y_extra_lighting 5\na11y_invul_colormap 0\n"));
-        shelltest::SetArguments({(dir.path() + "/fenlow-setup").c_str()});
-        M_RecordExeDirectory();
-        shelltest::ChooseGame(game);
-        M_UseConfigDirectory(nullptr);
-        BindAccessibilitySettings();
-        M_ReadConfigFiles();
-        ASSERT_EQ(M_WriteConfigFiles(), 1);
-        EXPECT_EQ(ReadFile(dir.file(entry.extra_config)), "autoload_path                 \"\"\n"
-                                                          "a11y_sector_lighting          1\n"
-                                                          "a11y_extra_lighting           5\n"
-                                                          "a11y_weapon_flash             1\n"
-                                                          "a11y_weapon_palette           1\n"
-                                                          "a11y_weapon_pspr              1\n"
-                                                          "a11y_palette_changes          1\n"
-                                                          "a11y_invul_colormap           0\n");
+        EXPECT_EQ(dialogtest::ReadAndSave(game, BindAccessibilitySettings, "",
+                                          "a11y_extra_lighting 5\na11y_invul_colormap 0\n")
+                      .extra_file,
+                  "autoload_path                 \"\"\n"
+                  "a11y_sector_lighting          1\n"
+                  "a11y_extra_lighting           5\n"
+                  "a11y_weapon_flash             1\n"
+                  "a11y_weapon_palette           1\n"
+                  "a11y_weapon_pspr              1\n"
+                  "a11y_palette_changes          1\n"
+                  "a11y_invul_colormap           0\n");
     }
-    shelltest::ResetShell();
 }
 
 } // namespace

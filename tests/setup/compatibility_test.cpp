@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
 
-using fixtures::ReadFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -21,25 +21,14 @@ namespace
 // The extra file saved after reading extra_text, with only this part's rows bound.
 std::string SaveExtra(GameMission mission, const char *extra_name, const std::string &extra_text)
 {
-    shelltest::ResetShell();
-    fixtures::TempDir dir;
-    EXPECT_TRUE(fixtures::WriteFile(dir.file(extra_name), extra_text));
-    shelltest::SetArguments({(dir.path() + "/fenlow-setup").c_str()});
-    M_RecordExeDirectory();
-    M_ChooseConfigFileNames("main.cfg", extra_name);
-    current_mission = mission;
-    M_UseConfigDirectory(nullptr);
-    BindExtendedSettings();
-    M_ReadConfigFiles();
-    EXPECT_EQ(M_WriteConfigFiles(), 1);
-    std::string saved = ReadFile(dir.file(extra_name));
-    shelltest::ResetShell();
-    return saved;
+    return dialogtest::ReadAndSave(mission, "main.cfg", extra_name, BindExtendedSettings, "",
+                                   extra_text)
+        .extra_file;
 }
 
 std::string SaveExtra(int game, const std::string &extra_text = "")
 {
-    return SaveExtra(game_entries[game].mission, game_entries[game].extra_config, extra_text);
+    return dialogtest::ReadAndSave(game, BindExtendedSettings, "", extra_text).extra_file;
 }
 
 // The names of the rows of a saved file, autoload_path (always bound) left out.

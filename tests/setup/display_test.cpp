@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "setup/mainmenu.h"
-#include "tests/setup/dialog_screen.h"
+#include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
 
 using dialogtest::FrameRows;
+using dialogtest::IntSetting;
 using dialogtest::Marks;
-using fixtures::ReadFile;
+using dialogtest::ReadAndSave;
+using dialogtest::SavedFiles;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -28,20 +30,9 @@ using ::testing::Not;
 namespace
 {
 
-int &IntSetting(const char *name)
-{
-    return *static_cast<int *>(M_LookupVariable(name)->location);
-}
-
-class DisplayDialogTest : public ::testing::Test
+class DisplayDialogTest : public dialogtest::DialogTest
 {
   protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override { shelltest::ResetShell(); }
     void Bind(int game)
     {
         shelltest::ChooseGame(game);
@@ -54,7 +45,6 @@ class DisplayDialogTest : public ::testing::Test
         OpenDisplayDialog(nullptr, nullptr);
         return TS_TopWindow();
     }
-    fixtures::ScreenHarness screen;
 };
 
 const std::vector<std::string> corrected_list = {"640x480",   "800x600",   "960x720",
@@ -273,38 +263,14 @@ TEST_F(DisplayDialogTest, AdvancedWindow_DrawsAtTheDefaultPlaceWithItsColumnOf40
 
 // --- Binding and the files ---------------------------------------------------------------------
 
-// The chosen game's settings read from the given files' texts and saved again: the texts saved.
-struct Saved {
-    std::string main_file, extra_file;
-};
-
-Saved ReadAndSave(int game, const std::string &main_text, const std::string &extra_text)
-{
-    shelltest::ResetShell();
-    fixtures::TempDir dir;
-    const GameEntry &entry = game_entries[game];
-    EXPECT_TRUE(fixtures::WriteFile(dir.file(entry.main_config), main_text));
-    EXPECT_TRUE(fixtures::WriteFile(dir.file(entry.extra_config), extra_text));
-    shelltest::SetArguments({(dir.path() + "/fenlow-setup").c_str()});
-    M_RecordExeDirectory();
-    shelltest::ChooseGame(game);
-    M_UseConfigDirectory(nullptr);
-    BindDisplaySettings();
-    M_ReadConfigFiles();
-    EXPECT_EQ(M_WriteConfigFiles(), 1);
-    Saved saved = {ReadFile(dir.file(entry.main_config)), ReadFile(dir.file(entry.extra_config))};
-    shelltest::ResetShell();
-    return saved;
-}
-
 TEST(DisplaySettingsTest, VariablesWithoutWidgetsKeepTheirValuesThroughLoadAndSave)
 {
-    Saved saved = ReadAndSave(0, "usegamma 3\n",
-                              "show_diskicon 0\nvideo_display 2\nwindow_position \"10,20\"\n"
-                              "startup_delay 250\ninteger_scaling 1\nvga_porch_flash 1\n"
-                              "force_software_renderer 1\nmax_scaling_buffer_pixels 5\n"
-                              "fullscreen_width 1920\nfullscreen_height 1080\n"
-                              "video_driver \"x11\"\n");
+    SavedFiles saved = ReadAndSave(0, BindDisplaySettings, "usegamma 3\n",
+                                   "show_diskicon 0\nvideo_display 2\nwindow_position \"10,20\"\n"
+                                   "startup_delay 250\ninteger_scaling 1\nvga_porch_flash 1\n"
+                                   "force_software_renderer 1\nmax_scaling_buffer_pixels 5\n"
+                                   "fullscreen_width 1920\nfullscreen_height 1080\n"
+                                   "video_driver \"x11\"\n");
     EXPECT_THAT(saved.main_file, HasSubstr("usegamma                      3\n"));
     for (const char *line :
          {"show_diskicon                 0\n", "video_display                 2\n",
@@ -336,7 +302,7 @@ TEST(DisplaySettingsTest, EachGameWritesItsOwnRowsWithTheirDefaults)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(game_entries[c.game].name);
-        Saved saved = ReadAndSave(c.game, "", "");
+        SavedFiles saved = ReadAndSave(c.game, BindDisplaySettings);
         EXPECT_EQ(saved.main_file, "usegamma                      0\n");
         for (const char *line :
              {"video_driver                  \"\"\n", "window_position               \"\"\n",

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/setup/dialog_screen.h"
+#include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_window.h"
 
 using dialogtest::FrameRows;
+using dialogtest::IntSetting;
 using dialogtest::Marks;
+using dialogtest::ReadAndSave;
+using dialogtest::StringSetting;
 using fixtures::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -26,26 +29,9 @@ using ::testing::Not;
 namespace
 {
 
-int &IntSetting(const char *name)
-{
-    return *static_cast<int *>(M_LookupVariable(name)->location);
-}
-
-std::string StringSetting(const char *name)
-{
-    const char *value = M_VariableText(name);
-    return value != nullptr ? value : "<none>";
-}
-
-class SoundDialogTest : public ::testing::Test
+class SoundDialogTest : public dialogtest::DialogTest
 {
   protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override { shelltest::ResetShell(); }
     void Bind(int game)
     {
         shelltest::ChooseGame(game);
@@ -89,7 +75,6 @@ class SoundDialogTest : public ::testing::Test
             names.push_back(SoundMidiDeviceName(i));
         return names;
     }
-    fixtures::ScreenHarness screen;
 };
 
 TEST_F(SoundDialogTest, OpenSoundDialog_DrawsEffectsAndMusicWithTheChipTypeUnderOpl)
@@ -346,25 +331,6 @@ TEST_F(SoundDialogTest, MusicPacks_OpensTheFolderOrSaysItCouldNot)
 
 // --- Binding and the files ---------------------------------------------------------------------
 
-// The chosen game's sound rows saved from their defaults (main file, extra file).
-std::pair<std::string, std::string> SavedDefaults(int game)
-{
-    shelltest::ResetShell();
-    fixtures::TempDir dir;
-    shelltest::SetArguments({(dir.path() + "/fenlow-setup").c_str()});
-    M_RecordExeDirectory();
-    shelltest::ChooseGame(game);
-    M_UseConfigDirectory(nullptr);
-    BindSoundSettings();
-    M_ReadConfigFiles();
-    EXPECT_EQ(M_WriteConfigFiles(), 1);
-    const GameEntry &entry = game_entries[game];
-    auto saved = std::make_pair(ReadFile(dir.file(entry.main_config)),
-                                ReadFile(dir.file(entry.extra_config)));
-    shelltest::ResetShell();
-    return saved;
-}
-
 TEST(SoundSettingsTest, DefaultsDependOnTheGame)
 {
     struct Case {
@@ -375,7 +341,7 @@ TEST(SoundSettingsTest, DefaultsDependOnTheGame)
         {0, 8, 8, 0, false}, {1, 10, 10, 1, false}, {2, 10, 10, 1, false}, {3, 8, 13, 0, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(game_entries[c.game].name);
-        auto [main_file, extra_file] = SavedDefaults(c.game);
+        auto [main_file, extra_file] = ReadAndSave(c.game, BindSoundSettings);
         EXPECT_THAT(main_file,
                     HasSubstr("sfx_volume                    " + std::to_string(c.sfx) + "\n"));
         EXPECT_THAT(main_file,
