@@ -8,9 +8,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "setup/mainmenu.h"
 #include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
@@ -333,27 +335,29 @@ class VideoDriverTest : public ::testing::Test
     void SetDriverSetting(const char *name) { M_AssignVariableText("video_driver", name); }
     static std::string Environment()
     {
-        const char *value = getenv("SDL_VIDEODRIVER");
-        return value != nullptr ? value : "<unset>";
+        char *value = PL_GetEnvironment("SDL_VIDEODRIVER");
+        std::string text = value != nullptr ? value : "<unset>";
+        free(value);
+        return text;
     }
     fixtures::ScopedEnv restore{"SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER")};
 };
 
 TEST_F(VideoDriverTest, AUserChosenDriverInTheEnvironmentWins)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    PL_SetEnvironment("SDL_VIDEODRIVER", "dummy");
     SetDriverSetting("wayland");
     ApplyVideoDriverSetting();
     EXPECT_EQ(Environment(), "dummy");
     // Remembered from the first call: unsetting it later does not let the setting in.
-    unsetenv("SDL_VIDEODRIVER");
+    PL_UnsetEnvironment("SDL_VIDEODRIVER");
     ApplyVideoDriverSetting();
     EXPECT_EQ(Environment(), "<unset>");
 }
 
 TEST_F(VideoDriverTest, TheSettingGoesIntoAnEnvironmentWithoutOne)
 {
-    unsetenv("SDL_VIDEODRIVER");
+    PL_UnsetEnvironment("SDL_VIDEODRIVER");
     SetDriverSetting("");
     ApplyVideoDriverSetting();
     EXPECT_EQ(Environment(), "<unset>") << "an empty setting sets nothing";
@@ -374,7 +378,7 @@ TEST_F(VideoDriverTest, SetupOpenScreen_OpensTheScreenOnThePlayersDriverFromTheF
     std::string program = dir.path() + "/fenlow-setup";
     shelltest::SetArguments({program.c_str(), "-game", "quolm"});
     M_RecordExeDirectory();
-    unsetenv("SDL_VIDEODRIVER");
+    PL_UnsetEnvironment("SDL_VIDEODRIVER");
     SelectGame(ContinueSetup);
     SetupOpenScreen();
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");

@@ -6,10 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
+
+#if FENLOW_TESTS_POSIX
+#include <sys/stat.h>
+#endif
 
 #include "tests/setup/dialog_fixture.h"
 #include "tests/setup/shell_fixture.h"
@@ -294,6 +296,9 @@ TEST_F(SoundDialogTest, PathFields_EditTheTimidityAndPatchPaths)
     }
 }
 
+#if FENLOW_TESTS_POSIX
+// The desktop's opener is xdg-open from PATH on POSIX, which a test can stand in for.
+
 // A stand-in for the desktop's opener on PATH, recording its arguments and ending with status.
 std::string FakeOpener(const fixtures::TempDir &dir, int status)
 {
@@ -328,6 +333,7 @@ TEST_F(SoundDialogTest, MusicPacks_OpensTheFolderOrSaysItCouldNot)
     shelltest::Press(message, TS_KEY_ESCAPE);
     EXPECT_EQ(TS_TopWindow(), window) << "the dialog goes on";
 }
+#endif
 
 // --- Binding and the files ---------------------------------------------------------------------
 
