@@ -261,7 +261,8 @@ void SetupOpenScreen(void)
     ApplyVideoDriverSetting();
 
     if (!TS_ScreenOpen()) {
-        fprintf(stderr, "Failed to initialize GUI\n");
+        // SDL's reason follows on a line of its own.
+        fprintf(stderr, "Failed to initialize GUI\n%s\n", SDL_GetError());
         exit(-1);
     }
     TS_SetPaletteEntry(1, 4, 20, 64);

@@ -11,7 +11,9 @@ struct TS_Window;
 
 // Called by main once the command line is processed; returns when the main loop returns (the
 // game chooser was closed without a choice). A screen that cannot be opened ends the program
-// with "Failed to initialize GUI\n" on standard error and status -1.
+// with "Failed to initialize GUI\n" and SDL's reason on standard error and status -1; so does a
+// screen that could open only on a video driver that shows nothing, unless SDL_VIDEODRIVER asked
+// for it.
 void SetupMain(void);
 
 // The part of SetupMain between choosing the game and the main loop: applies the video driver

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // --- State ---------------------------------------------------------------------------------------
 
@@ -124,10 +125,60 @@ static void CloseHandles(void)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+int TS_DriverDrawsNowhere(const char *driver)
+{
+    return driver != nullptr &&
+           (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// Whether SDL_VIDEODRIVER, as it stands now (a name or a comma-separated list), names driver.
+static bool DriverAskedFor(const char *driver)
+{
+    char *wanted = PL_GetEnvironment("SDL_VIDEODRIVER");
+    bool asked = false;
+    for (const char *p = wanted; p != nullptr && *p != '\0' && !asked;) {
+        const char *end = strchr(p, ',');
+        size_t length = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+        asked = length == strlen(driver) && SDL_strncasecmp(p, driver, length) == 0;
+        p = end != nullptr ? end + 1 : p + length;
+    }
+    free(wanted);
+    return asked;
+}
+
+// SDL's own reasons for refusing each driver it tries before the fallback one, joined by "; ".
+// Video must be shut down: each is started and stopped in turn.
+static std::string DriverReasons(const char *fallback)
+{
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char *driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || SDL_strcasecmp(driver, fallback) == 0)
+            break;
+        SDL_ClearError();
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        reasons += reasons.empty() ? "" : "; ";
+        reasons += SDL_GetError();
+    }
+    return reasons;
+}
+
 int TS_ScreenOpen(void)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return 0;
+    std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (TS_DriverDrawsNowhere(driver.c_str()) && !DriverAskedFor(driver.c_str())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::string reasons = DriverReasons(driver.c_str());
+        SDL_SetError("no display could be opened (%s); SDL fell back to its \"%s\" video driver, "
+                     "which shows nothing",
+                     reasons.empty() ? "no other video driver" : reasons.c_str(), driver.c_str());
+        return 0;
+    }
     InitBitMasks();
 
     const TS_Font *font = TS_ChooseFont();

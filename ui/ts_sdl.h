@@ -91,8 +91,13 @@ typedef int (*TS_RawEventHook)(SDL_Event *event, void *user_data);
 // Starts SDL video, chooses the font (TS_ChooseFont), opens the window and renderer (vsync first,
 // else software), switches a high-DPI window with an output of 1280 x 800 or more to "large",
 // creates the paletted surface and the cell buffer. 1 on success; 0 on failure, with nothing left
-// open.
+// open and SDL_GetError() saying why. A video driver that shows nothing ("offscreen", "dummy"),
+// which SDL falls back to when it reaches no display, is a failure unless SDL_VIDEODRIVER names
+// it when the screen opens.
 int TS_ScreenOpen(void);
+// 1 for the video drivers that show nothing on any display ("offscreen", "dummy", any letter
+// case), which SDL falls back to when it reaches none; 0 for others and for none.
+int TS_DriverDrawsNowhere(const char *driver);
 // Frees the cell buffer and surface, destroys renderer and window, stops SDL video.
 void TS_ScreenClose(void);
 // Replaces one of the 16 palette colours (alpha 255); seen at the next present.

@@ -409,7 +409,8 @@ TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
             fixtures::SetEnv("SDL_VIDEODRIVER", "no-such-driver");
             SetupMain();
         },
-        ::testing::ExitedWithCode(fixtures::kFatalExit), "^Failed to initialize GUI\n$");
+        ::testing::ExitedWithCode(fixtures::kFatalExit),
+        "^Failed to initialize GUI\nno-such-driver not available\n$");
 }
 
 TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindow)

@@ -286,6 +286,29 @@ TEST(ScreenOpen, FailsWithoutAVideoDriver)
     EXPECT_EQ(TS_ScreenBuffer(), nullptr);
 }
 
+TEST(ScreenOpen, RefusesADriverThatShowsNothingUnlessItWasAskedFor)
+{
+    // No display to reach: SDL falls back to a driver that draws nowhere.
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+    {
+        ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        EXPECT_EQ(TS_ScreenOpen(), 0);
+        EXPECT_EQ(TS_HostWindow(), nullptr);
+        EXPECT_EQ(TS_ScreenBuffer(), nullptr);
+        std::string reason = SDL_GetError();
+        EXPECT_NE(reason.find("no display could be opened (x11 not available"), std::string::npos)
+            << reason;
+        EXPECT_NE(reason.find("\"offscreen\" video driver"), std::string::npos) << reason;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    // Named when the screen opens, alone or in a list, in any letter case.
+    for (const char *asked : {"offscreen", "dummy", "x11,OffScreen"}) {
+        ScopedEnv driver("SDL_VIDEODRIVER", asked);
+        EXPECT_EQ(TS_ScreenOpen(), 1) << asked;
+        TS_ScreenClose();
+    }
+}
+
 // --- Presenting ----------------------------------------------------------------------------------
 
 namespace
