@@ -37,6 +37,8 @@ void OutOfMemory()
 
 const bool new_handler_installed = (std::set_new_handler(OutOfMemory), true);
 
+I_ErrorWindow error_window = nullptr;
+
 } // namespace
 
 void I_Error(const char *format, ...)
@@ -67,12 +69,21 @@ void I_Error(const char *format, ...)
     va_end(args);
 
     if (!M_ArgPresent("-nogui")) {
-        // A failure to show the box changes nothing: the program ends all the same.
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_window_title, box_text, nullptr);
+        // When neither can be shown the program ends all the same.
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_window_title, box_text, nullptr) !=
+                0 &&
+            error_window != nullptr) {
+            error_window(error_window_title, box_text);
+        }
     }
 
     SDL_Quit();
     exit(-1);
+}
+
+void I_SetErrorWindow(I_ErrorWindow window)
+{
+    error_window = window;
 }
 
 void *I_Realloc(void *block, size_t size)

@@ -12,6 +12,13 @@
 // "Warning: recursive call to I_Error detected." and ends at once. Never returns.
 [[noreturn]] void I_Error(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
+// A window of the program's own that shows a fatal error's title and text and returns once the
+// player has dismissed it: 1, or 0 when it could not be shown. I_Error calls it when the system's
+// message box could not be shown (SDL's box on X11 needs core fonts of the X server or a helper
+// program, which many desktops lack). The toolkit installs one; none by default.
+typedef int (*I_ErrorWindow)(const char *title, const char *text);
+void I_SetErrorWindow(I_ErrorWindow window);
+
 // As realloc; when size is non-zero and no block can be had, a fatal error. Size 0 returns what
 // the library returns, without error.
 void *I_Realloc(void *block, size_t size);

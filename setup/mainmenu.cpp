@@ -9,6 +9,7 @@
 
 #include "assets/icon.h"
 #include "config/m_config.h"
+#include "core/i_system.h"
 #include "core/m_misc.h"
 #include "platform/platform.h"
 #include "setup/accessibility.h"
@@ -23,10 +24,16 @@
 #include "setup/sound.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
+#include "ui/ts_errorwin.h"
 #include "ui/ts_label.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_strut.h"
 #include "ui/ts_window.h"
+
+// A fatal error that the system's message box cannot show (SDL's box on X11 needs core fonts
+// that many desktops lack) is shown in a window of the program's own. Installed before main runs,
+// so that errors in reading the command line are shown too.
+static const bool error_window_installed = (I_SetErrorWindow(TS_ShowErrorWindow), true);
 
 // Up, Up, Down, Down, Left, Right, Left, Right, B, A, Enter.
 static const int preset_sequence[] = {

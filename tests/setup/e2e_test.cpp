@@ -8,13 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "setup/mainmenu.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/xsession.h"
 #include "tests/support/fixtures.h"
+#include "ui/ts_fonts.h"
 
 using fixtures::FileExists;
 using fixtures::ReadFile;
@@ -270,6 +275,116 @@ TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
         EXPECT_EQ(status, 255) << name; // "Failed to initialize GUI"
         EXPECT_THAT(out, HasSubstr("saving config in " + bin + "/" + game[1] + "\n")) << name;
     }
+}
+
+// --- No display, and a fatal error's window ---------------------------------------------------
+
+TEST(DisplayTest, WithoutADisplayTheProgramEndsWithTheReasonAtOnce)
+{
+    fixtures::TempDir dir;
+    std::filesystem::copy_file(FENLOW_SETUP_PATH, dir.file("fenlow-setup"));
+    // Nothing names a video driver: SDL would fall back to one that shows nothing.
+    auto env = xsession::Environment({{"DISPLAY", ""},
+                                      {"WAYLAND_DISPLAY", ""},
+                                      {"SDL_VIDEODRIVER", ""},
+                                      {"HOME", dir.path()},
+                                      {"XDG_DATA_HOME", dir.file("xdg")}});
+    std::string out;
+    auto start = std::chrono::steady_clock::now();
+    int status =
+        xsession::Run({dir.file("fenlow-setup"), "-game", "quolm"}, env, &out, 10000, true);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, 255);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_THAT(out, HasSubstr("Failed to initialize GUI\nno display could be opened (x11 not "
+                               "available"));
+}
+
+// The characters of a window's picture, read back from an xwd dump: each 8 x 16 cell whose
+// pixels other than the background's make one of the font's printable ASCII glyphs. One string
+// per cell row; "" when the dump cannot be read.
+std::vector<std::string> ReadCells(const std::string &xwd, uint32_t background)
+{
+    auto card32 = [&](size_t at) {
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(xwd.data()) + at;
+        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    };
+    if (xwd.size() < 100)
+        return {};
+    uint32_t header_size = card32(0), width = card32(16), height = card32(20);
+    uint32_t byte_order = card32(28), bits_per_pixel = card32(44), bytes_per_line = card32(48);
+    uint32_t colours = card32(76);
+    size_t pixels = header_size + colours * 12;
+    if (bits_per_pixel != 32 || pixels + size_t{height} * bytes_per_line > xwd.size())
+        return {};
+    auto pixel = [&](uint32_t x, uint32_t y) {
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(xwd.data()) + pixels +
+                                 y * bytes_per_line + x * 4;
+        uint32_t value =
+            byte_order == 0
+                ? uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0]
+                : uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+        return value & 0xFFFFFF;
+    };
+    std::map<std::string, char> glyphs;
+    for (int c = 126; c >= 32; --c)
+        glyphs[std::string(reinterpret_cast<const char *>(TS_FONT_NORMAL_DATA) + c * 16, 16)] =
+            static_cast<char>(c);
+    std::vector<std::string> rows;
+    for (uint32_t row = 0; row + 1 <= height / 16; ++row) {
+        std::string text;
+        for (uint32_t column = 0; column + 1 <= width / 8; ++column) {
+            std::string bits(16, '\0');
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 8; ++x)
+                    if (pixel(column * 8 + x, row * 16 + y) != background)
+                        bits[y] = static_cast<char>(bits[y] | (1 << x));
+            auto found = glyphs.find(bits);
+            text += found != glyphs.end() ? found->second : '?';
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST(DisplayTest, FatalErrorShowsItsTextInAWindowUntilDismissed)
+{
+    if (!xsession::ExecutableOnPath("Xvfb") || !xsession::ExecutableOnPath("xdotool") ||
+        !xsession::ExecutableOnPath("xwd"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwd are needed (scripts/install-deps.sh installs them)";
+    // Only the server's built-in fonts, and no helper program on PATH: the worst desktop, on
+    // which the system's own message box cannot be shown.
+    xsession::XServer x;
+    ASSERT_TRUE(x.Start({"-fp", "built-ins"}));
+    fixtures::TempDir dir;
+    std::filesystem::copy_file(FENLOW_SETUP_PATH, dir.file("fenlow-setup"));
+    std::filesystem::create_directory(dir.file("empty"));
+    xsession::Child program;
+    ASSERT_TRUE(program.Start({dir.file("fenlow-setup"), "-game", "bogus"},
+                              x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
+                                                   {"PATH", dir.file("empty")},
+                                                   {"HOME", dir.path()},
+                                                   {"XDG_DATA_HOME", dir.file("xdg")}}),
+                              dir.path()));
+    std::string window = x.FindWindow("^Fenlow Vorn 7\\.0\\.0$", 10000);
+    ASSERT_NE(window, "") << "no window showed the fatal error";
+
+    std::string text;
+    for (int attempt = 0; attempt < 50 && text.find("Close") == std::string::npos; ++attempt) {
+        std::string xwd;
+        xsession::Run({"xwd", "-silent", "-id", window}, x.ClientEnvironment(), &xwd, 5000);
+        text.clear();
+        for (const std::string &row : ReadCells(xwd, 0x0000AA))
+            text += row + "\n";
+        if (text.find("Close") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_THAT(text, HasSubstr("  Invalid parameter - 'bogus'  \n"));
+    EXPECT_THAT(text, HasSubstr(" ESC=Close "));
+    EXPECT_EQ(program.Wait(300), -1) << "the program waits for the window to be dismissed";
+
+    EXPECT_TRUE(x.PressKeys(window, {"Escape"}));
+    EXPECT_EQ(program.Wait(5000), 255);
 }
 
 } // namespace

@@ -70,9 +70,11 @@ class Child
     ~Child() { Stop(); }
 
     // Starts argv[0] (a path, or a name looked up on PATH) in folder dir (empty: this process's)
-    // with env; stdout_fd, when given, receives the child's standard output.
+    // with env; stdout_fd, when given, receives the child's standard output, and stderr_fd its
+    // standard error (else quiet sends it to /dev/null).
     bool Start(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-               const std::string &dir = "", int stdout_fd = -1, bool quiet = true)
+               const std::string &dir = "", int stdout_fd = -1, bool quiet = true,
+               int stderr_fd = -1)
     {
         std::vector<char *> args, envp;
         for (const std::string &a : argv)
@@ -89,7 +91,9 @@ class Child
                 _exit(126);
             int null_fd = open("/dev/null", O_RDWR);
             dup2(stdout_fd >= 0 ? stdout_fd : (quiet ? null_fd : 1), 1);
-            if (quiet)
+            if (stderr_fd >= 0)
+                dup2(stderr_fd, 2);
+            else if (quiet)
                 dup2(null_fd, 2);
             environ = envp.data();
             execvp(args[0], args.data());
@@ -142,15 +146,15 @@ class Child
 };
 
 // Runs a command to its end within timeout_ms; returns its exit status (-1 on time-out, when it
-// is ended) and its standard output in *out.
+// is ended) and its standard output in *out (followed by its standard error with with_stderr).
 inline int Run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-               std::string *out, int timeout_ms)
+               std::string *out, int timeout_ms, bool with_stderr = false)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return -1;
     Child child;
-    if (!child.Start(argv, env, "", fds[1])) {
+    if (!child.Start(argv, env, "", fds[1], true, with_stderr ? fds[1] : -1)) {
         close(fds[0]);
         close(fds[1]);
         return -1;
@@ -181,7 +185,8 @@ class XServer
 {
   public:
     // Tries display numbers from one derived from the pid; false when none could be started.
-    bool Start()
+    // extra_args go to Xvfb after the usual ones.
+    bool Start(const std::vector<std::string> &extra_args = {})
     {
         int first = 200 + static_cast<int>(getpid() % 700);
         for (int attempt = 0; attempt < 20; ++attempt) {
@@ -192,9 +197,10 @@ class XServer
             if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
                 continue;
             display_ = ":" + std::to_string(number);
-            if (!server_.Start({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                "-noreset"},
-                               Environment({})))
+            std::vector<std::string> argv = {"Xvfb",        display_,    "-screen", "0",
+                                             "1024x768x24", "-nolisten", "tcp",     "-noreset"};
+            argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+            if (!server_.Start(argv, Environment({})))
                 return false;
             // Ready once the socket exists; a server that lost a race for the number ends.
             auto deadline = Clock::now() + std::chrono::seconds(10);
