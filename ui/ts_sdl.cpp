@@ -40,6 +40,10 @@ static const TS_Font *glyph_font;  // whose glyphs are drawn (never "normal-high
 static SDL_Window *window;
 static SDL_Renderer *renderer;
 static SDL_Surface *surface;
+// The picture the renderer shows: a streaming texture of the surface's size, made when the screen
+// opens (again only when the surface size changes with the font) and filled from the surface
+// through the palette at every present.
+static SDL_Texture *texture;
 static int window_w, window_h; // logical window size chosen at open, for the mouse mapping
 static TS_KeyMode key_mode = TS_KEYS_NORMAL;
 static int mouse_column, mouse_row;
@@ -112,6 +116,9 @@ void TS_SetClockForTest(unsigned (*clock)(void))
 
 static void CloseHandles(void)
 {
+    if (texture != nullptr)
+        SDL_DestroyTexture(texture);
+    texture = nullptr;
     if (surface != nullptr)
         SDL_FreeSurface(surface);
     if (renderer != nullptr)
@@ -200,6 +207,8 @@ int TS_ScreenOpen(void)
         return 0;
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    // Read when a texture is made.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     if (flags & SDL_WINDOW_ALLOW_HIGHDPI) {
         int ow = 0, oh = 0;
@@ -293,6 +302,43 @@ static void PaintCell(int column, int row, int ch, Uint8 fg, Uint8 bg)
     }
 }
 
+// Copies the whole surface into the texture, each palette index as its colour; makes the texture
+// first when there is none of the surface's size. false when there is no texture to show.
+static bool FillTexture(void)
+{
+    int tw = 0, th = 0;
+    if (texture != nullptr &&
+        (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw != surface->w ||
+         th != surface->h)) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+    if (texture == nullptr) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+        if (texture == nullptr)
+            return false;
+    }
+    Uint32 colours[256] = {};
+    const SDL_Palette *palette = surface->format->palette;
+    for (int i = 0; i < palette->ncolors && i < 256; ++i) {
+        const SDL_Color &c = palette->colors[i];
+        colours[i] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
+    }
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return false;
+    for (int row = 0; row < surface->h; ++row) {
+        const Uint8 *in = static_cast<const Uint8 *>(surface->pixels) + row * surface->pitch;
+        Uint32 *out = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(pixels) + row * pitch);
+        for (int column = 0; column < surface->w; ++column)
+            out[column] = colours[in[column]];
+    }
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
 void TS_Present(int x, int y, int w, int h)
 {
     const unsigned char *cells = TS_ScreenBuffer();
@@ -317,16 +363,13 @@ void TS_Present(int x, int y, int w, int h)
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
 
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Texture *texture = SDL_CreateTextureFromSurface(renderer, surface);
+    bool filled = FillTexture();
     SDL_RenderClear(renderer);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     SDL_Rect dst = {(ow - surface->w) / 2, (oh - surface->h) / 2, surface->w, surface->h};
-    if (texture != nullptr) {
+    if (filled)
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
-        SDL_DestroyTexture(texture);
-    }
     SDL_RenderPresent(renderer);
 }
 

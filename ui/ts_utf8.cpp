@@ -121,6 +121,9 @@ const char *TS_Utf8Skip(const char *text, int n)
 
 int TS_GlyphForCodePoint(int code_point)
 {
+    // Code page 437 holds printable ASCII at its own positions.
+    if (code_point >= 32 && code_point <= 126)
+        return code_point;
     for (int i = 0; i < 256; ++i) {
         if (TS_CODE_PAGE_TABLE[i] == code_point)
             return i;

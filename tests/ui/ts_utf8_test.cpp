@@ -114,4 +114,7 @@ TEST(CodePageTable, HoldsEachCodePointOnce)
     // read text back faithfully.
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(TS_GlyphForCodePoint(TS_CODE_PAGE_TABLE[i]), i) << i;
+    // The lookup answers printable ASCII without the table: it must sit at its own positions.
+    for (int c = 32; c <= 126; ++c)
+        EXPECT_EQ(TS_CODE_PAGE_TABLE[c], c) << c;
 }
