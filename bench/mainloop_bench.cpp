@@ -1,8 +1,11 @@
 // One pass of the main loop's redraw (layout, drawing into the cells and presenting) over a
-// desktop of five open windows with 30 widgets each, on SDL's dummy video driver.
+// desktop of five open windows with 30 widgets each, on SDL's dummy video driver, beside one
+// present of the same screen measured in the same run (counters present_us and ratio; goal: a
+// pass costs 1.5 presents at most).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_radiobutton.h"
+#include "ui/ts_sdl.h"
 #include "ui/ts_separator.h"
 #include "ui/ts_window.h"
 
@@ -86,9 +90,21 @@ void BM_MainLoopRedraw(benchmark::State &state)
         return;
     }
     FiveWindows desktop;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         TS_DrawDesktop();
     }
+    double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The baseline in the same run: a present of the same cells alone, as often.
+    long passes = static_cast<long>(state.iterations());
+    start = std::chrono::steady_clock::now();
+    for (long i = 0; i < passes; ++i) {
+        TS_PresentAll();
+    }
+    double present =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["present_us"] = present / static_cast<double>(passes) * 1e6;
+    state.counters["ratio"] = present > 0 ? pass / present : 0;
 }
 BENCHMARK(BM_MainLoopRedraw)->Unit(benchmark::kMicrosecond);
 
