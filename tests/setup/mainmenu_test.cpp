@@ -124,6 +124,28 @@ TEST_F(MainMenuTest, ContinueSetup_NamesAFileThatIsThereButCannotBeReadOverTheMe
     EXPECT_STREQ(TS_TopWindow()->title, "Main Menu");
 }
 
+TEST_F(MainMenuTest, DialogRows_OpenTheirDialogsOverTheMenu)
+{
+    const struct {
+        const char *row, *title;
+    } rows[] = {
+        {"Configure Display", "Display Configuration"},
+        {"Configure Sound", "Sound configuration"},
+        {"Accessibility", "Accessibility"},
+    };
+    TS_Window *menu = Start("brevane");
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        ASSERT_TRUE(TS_TableFocusOn(menu, shelltest::FindButton(menu, r.row)));
+        ASSERT_EQ(shelltest::Press(menu, TS_KEY_ENTER), 1);
+        TS_Window *dialog = TS_TopWindow();
+        ASSERT_NE(dialog, menu);
+        EXPECT_STREQ(dialog->title, r.title);
+        ASSERT_EQ(shelltest::Press(dialog, TS_KEY_ESCAPE), 1);
+        EXPECT_EQ(TS_TopWindow(), menu);
+    }
+}
+
 TEST_F(MainMenuTest, PresetSequence_AppliesModernControlsOnTheFinalEnterOnly)
 {
     TS_Window *menu = Start("quolm");
