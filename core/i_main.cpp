@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/m_argv.h"
-#include "core/m_loosefiles.h"
+#include "gamedata/m_loosefiles.h"
 #include "core/m_misc.h"
 #include "setup/mainmenu.h"
 

@@ -1,7 +1,7 @@
 // Reordering of dropped files into option groups. Each file gets a group number; an option is
 // inserted just before each group that occurred, and the list is sorted by group, keeping the
 // command-line order inside a group.
-#include "core/m_loosefiles.h"
+#include "gamedata/m_loosefiles.h"
 
 #include <algorithm>
 #include <cctype>

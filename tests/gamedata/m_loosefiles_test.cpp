@@ -1,4 +1,4 @@
-#include "core/m_loosefiles.h"
+#include "gamedata/m_loosefiles.h"
 
 #include <string>
 #include <vector>
