@@ -307,15 +307,14 @@ static void PaintCell(int column, int row, int ch, Uint8 fg, Uint8 bg)
 static bool FillTexture(void)
 {
     int tw = 0, th = 0;
-    if (texture != nullptr &&
-        (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw != surface->w ||
-         th != surface->h)) {
+    if (texture != nullptr && (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 ||
+                               tw != surface->w || th != surface->h)) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }
     if (texture == nullptr) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    surface->w, surface->h);
         if (texture == nullptr)
             return false;
     }
