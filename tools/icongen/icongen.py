@@ -217,23 +217,36 @@ def write_png(path, pixels):
 
 
 def scaled(pixels, size):
-    """The image at size x size: each pixel the alpha-weighted average of the block it covers."""
-    step = SIZE // size
+    """The image at size x size: each pixel the alpha-weighted average of the area it covers.
+
+    Measured in 1/size of a source pixel, output pixel x covers [x * SIZE, (x + 1) * SIZE) and
+    source pixel s covers [s * size, (s + 1) * size); a source pixel counts by its overlap, so a
+    size that does not divide SIZE (48) still covers the whole image, and an exact one gives the
+    plain block average.
+    """
+
+    def spans(x):
+        lo, hi = x * SIZE, (x + 1) * SIZE
+        return [(s, min(hi, (s + 1) * size) - max(lo, s * size))
+                for s in range(lo // size, (hi + size - 1) // size)]
+
     out = []
     for y in range(size):
+        rows = spans(y)
         for x in range(size):
             r = g = b = a = 0
-            for sy in range(y * step, (y + 1) * step):
-                for sx in range(x * step, (x + 1) * step):
+            for sy, wy in rows:
+                for sx, wx in spans(x):
                     p = pixels[sy * SIZE + sx]
-                    r += p[0] * p[3]
-                    g += p[1] * p[3]
-                    b += p[2] * p[3]
-                    a += p[3]
+                    w = wy * wx * p[3]
+                    r += p[0] * w
+                    g += p[1] * w
+                    b += p[2] * w
+                    a += w
             if a == 0:
                 out.append((0, 0, 0, 0))
             else:
-                out.append((r // a, g // a, b // a, a // (step * step)))
+                out.append((r // a, g // a, b // a, a // (SIZE * SIZE)))
     return out
 
 
