@@ -40,8 +40,25 @@ if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
   exit 1
 fi
+# The dependencies are made by shlibdeps from what the program links, so none is listed here:
+# each library the program names must come from a package that Depends names.
 depends=$(dpkg-deb -f "$deb" Depends)
-echo "$depends" | grep -q 'libsdl2-2\.0-0' || { echo "no SDL2 dependency: $depends" >&2; exit 1; }
+depend_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ :].*//')
+program="$out/root/usr/bin/fenlow-setup"
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[ -n "$needed" ] || { echo "the packaged program names no library" >&2; exit 1; }
+for library in $needed; do
+  path=$(ldd "$program" | awk -v name="$library" '$1 == name && $2 == "=>" { print $3 }')
+  [ -n "$path" ] || { echo "$library: not found on this system" >&2; exit 1; }
+  # The package database may list the file under /usr or without it (merged /usr).
+  owner=""
+  for candidate in "$path" "/usr$path" "${path#/usr}"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p') && [ -n "$owner" ] && break
+  done
+  [ -n "$owner" ] || { echo "$library ($path): no package owns it" >&2; exit 1; }
+  grep -qxF "$owner" <<<"$depend_names" ||
+    { echo "$library comes from $owner, which Depends does not name: $depends" >&2; exit 1; }
+done
 
 for name in fenlow-setup fenlow-quolm-setup; do
   version=$("$out/root/usr/bin/$name" -version)
