@@ -11,7 +11,8 @@
 #include "assets/icon.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace
+{
 
 uint32_t Le(const std::string &data, size_t at, int bytes)
 {
