@@ -77,13 +77,19 @@ static int PhysicalButton(int value)
     return value < NUM_VIRTUAL_BUTTONS ? joystick_physical_button[value] : value;
 }
 
+// joyb_speed holding the keyboard's "always run" choice: a setting, not a button.
+static bool HoldsAlwaysRun(const int *variable)
+{
+    return variable == &joyb_speed && *variable > ALWAYS_RUN_ABOVE;
+}
+
 void NormalizeVirtualButtons(void)
 {
     int new_map[NUM_VIRTUAL_BUTTONS];
     for (int n = 0; n < NUM_VIRTUAL_BUTTONS; ++n) {
         int *variable = virtual_button_vars[n];
         int value = *variable;
-        if (value < 0 || (variable == &joyb_speed && value > ALWAYS_RUN_ABOVE)) {
+        if (value < 0 || HoldsAlwaysRun(variable)) {
             new_map[n] = n;
             continue;
         }
@@ -191,8 +197,10 @@ static void BindCapturedButton(PadButtonField *field, int physical)
         I_Error("Couldn't find virtual button");
 
     if (field->check_conflicts) {
+        // "Always run" stays on even when its stored value equals the pressed button.
         for (int *variable : virtual_button_vars) {
-            if (*variable >= 0 && PhysicalButton(*variable) == physical)
+            if (*variable >= 0 && !HoldsAlwaysRun(variable) &&
+                PhysicalButton(*variable) == physical)
                 *variable = -1;
         }
     }

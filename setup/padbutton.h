@@ -37,7 +37,8 @@ PadButtonField *NewPadButtonField(int *variable);
 void NormalizeVirtualButtons(void);
 
 // Opens the device joystick_index (as a joystick or as a controller by the field's mode) and the
-// "Press the new button..." window; the next press from any device binds the field. When the
-// device does not open, a message says so and nothing changes; when the subsystem does not start,
-// nothing happens.
+// "Press the new button..." window; the next press from any device binds the field and, unless
+// Shift was held as the capture started, takes that button from every other action (joyb_speed's
+// "always run" is no button and stays). When the device does not open, a message says so and
+// nothing changes; when the subsystem does not start, nothing happens.
 void StartButtonCapture(PadButtonField *field);

@@ -145,6 +145,20 @@ TEST_F(PadButtonTest, Capture_TakesTheButtonFromOtherActionsUnlessShiftWasHeld)
     }
 }
 
+TEST_F(PadButtonTest, Capture_OfTheButtonNumberedLikeAlwaysRunKeepsAlwaysRunOn)
+{
+    int stick = pads.Attach({"Fenlow Flight Stick", false, 4, 32, 1});
+    Configure(stick, false);
+    ClearBindings();
+    joyb_speed = 29;
+    PadButtonField *fire = Field(&joyb_fire);
+    TS_WidgetKey(fire, TS_KEY_ENTER);
+    pads.Press(stick, 29);
+    EXPECT_EQ(TopTitle(), "Buttons");
+    EXPECT_EQ(Drawn(fire), "BUTTON #30");
+    EXPECT_EQ(joyb_speed, 29) << "always run is a keyboard setting, not button 29";
+}
+
 TEST_F(PadButtonTest, Capture_ControllerTriggerCountsOnlyPastThreshold)
 {
     int pad = pads.Attach(padtest::FullController());
@@ -159,6 +173,11 @@ TEST_F(PadButtonTest, Capture_ControllerTriggerCountsOnlyPastThreshold)
     pads.SetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -28000);
     fixtures::Pump();
     EXPECT_EQ(TopText(), "Press the new button on the controller...");
+    // A stick pushed all the way is no button.
+    pads.SetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    fixtures::Pump();
+    EXPECT_EQ(TopText(), "Press the new button on the controller...");
+    pads.SetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
     pads.SetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     fixtures::Pump();
 
