@@ -299,6 +299,7 @@ TEST_F(GamepadTest, DeviceChoice_AbortRebuildsTheWindowAndNoDeviceResets)
     EXPECT_EQ(use_gamepad, 0);
     EXPECT_EQ(joystick_index, -1);
     EXPECT_EQ(ButtonLabels(window).at(0), "None set");
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "no choice is open: nothing holds the subsystem";
 }
 
 TEST_F(GamepadTest, Open_FindsTheConfiguredDeviceAgainByGuid)

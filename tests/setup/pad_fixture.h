@@ -52,10 +52,7 @@ class VirtualPads
     }
     ~VirtualPads()
     {
-        for (SDL_Joystick *handle : handles_)
-            SDL_JoystickClose(handle);
-        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(SDL_NumJoysticks() - 1))
-            SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+        DetachAll();
         if (ok_)
             SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
@@ -63,6 +60,19 @@ class VirtualPads
     VirtualPads &operator=(const VirtualPads &) = delete;
 
     bool ok() const { return ok_; }
+
+    // True when this fixture's own start is the only hold left on the joystick and controller
+    // subsystems: giving it back stops them. Detaches every device first (the stop would remove
+    // them anyway); the hold is taken again afterwards.
+    bool OnlyOwnHoldRemains()
+    {
+        DetachAll();
+        bool held = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        bool stopped = SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+        ok_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        return held && stopped;
+    }
 
     // Attaches the device and opens a handle for the setters; returns its device index.
     int Attach(const PadSpec &spec)
@@ -117,6 +127,15 @@ class VirtualPads
     }
 
   private:
+    void DetachAll()
+    {
+        for (SDL_Joystick *handle : handles_)
+            SDL_JoystickClose(handle);
+        handles_.clear();
+        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(SDL_NumJoysticks() - 1))
+            SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+    }
+
     bool ok_ = false;
     std::vector<SDL_Joystick *> handles_;
 };

@@ -157,6 +157,33 @@ TEST_F(PadAxisTest, Calibration_OfAHatPushedDownOnTheUpPromptInverts)
     EXPECT_EQ(Drawn(field), "HAT #0 (vertical)   ");
 }
 
+TEST_F(PadAxisTest, Calibration_OfAHatStoresItsDirectionAndWhetherItWasPushedTheOtherWay)
+{
+    struct Case {
+        Uint8 hat;
+        int direction, invert;
+    };
+    const Case cases[] = {
+        {SDL_HAT_UP, PAD_HAT_VERTICAL, 0},
+        {SDL_HAT_LEFT, PAD_HAT_HORIZONTAL, 0},
+        {SDL_HAT_RIGHT, PAD_HAT_HORIZONTAL, 1},
+    };
+    for (const Case &c : cases) {
+        joystick_y_invert = 1 - c.invert;
+        PadAxisField *field = Forward();
+        TS_WidgetKey(field, TS_KEY_ENTER);
+        pads.Press(stick, 0);
+        pads.SetHat(stick, 0, c.hat);
+        pads.Press(stick, 0);
+        EXPECT_EQ(TopTitle(), "Axes") << "hat " << int(c.hat);
+        EXPECT_EQ(joystick_y_axis, PAD_AXIS_HAT + 256 * c.direction + 0) << "hat " << int(c.hat);
+        EXPECT_EQ(joystick_y_invert, c.invert) << "hat " << int(c.hat);
+        pads.SetHat(stick, 0, SDL_HAT_CENTERED);
+        SDL_JoystickUpdate();
+        fixtures::CloseAllWindows();
+    }
+}
+
 TEST_F(PadAxisTest, Calibration_AbortKeepsWhatFinishedStagesStored)
 {
     PadAxisField *field = Forward();
@@ -215,6 +242,8 @@ TEST_F(PadAxisTest, Calibration_WithoutAConfiguredDeviceSaysSo)
     TS_WidgetKey(field, TS_KEY_ENTER);
     EXPECT_EQ(TopText(), "Please configure a controller first!");
     EXPECT_EQ(joystick_y_axis, 1);
+    fixtures::CloseAllWindows();
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "the subsystem was given back";
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST_F(PadButtonTest, Capture_WithoutAConfiguredDeviceSaysSo)
         EXPECT_EQ(joyb_fire, 0);
         fixtures::CloseAllWindows();
     }
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), SDL_INIT_JOYSTICK) << "the test's own hold stays";
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "each attempt gave its subsystem back";
 }
 
 TEST_F(PadButtonTest, Capture_OnAVariableOutsideTheVirtualButtonsIsFatal)
