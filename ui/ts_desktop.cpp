@@ -81,6 +81,15 @@ void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period)
     idle_period = period;
 }
 
+int TS_RunIdleHandlerForTest(void)
+{
+    if (idle_handler == nullptr) {
+        return 0;
+    }
+    idle_handler(idle_data);
+    return 1;
+}
+
 static int MouseOnHint(void)
 {
     int column, row;

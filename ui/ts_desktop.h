@@ -22,6 +22,9 @@ TS_Window *TS_DesktopWindow(int index);
 void TS_DesktopTitle(const char *text);
 // Installs (or with none removes) the idle handler; period in milliseconds.
 void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period);
+// Test support: runs the installed idle handler once, as a main-loop pass does after its wait.
+// 1 when a handler was installed, 0 (nothing run) when none is.
+int TS_RunIdleHandlerForTest(void);
 // Draws the desktop and every window, bottom first, and presents the screen; then runs what
 // widgets announce on losing the focus while tables repaired their selections.
 void TS_DrawDesktop(void);
