@@ -20,6 +20,7 @@
 #include "core/m_misc.h"
 #include "setup/execute.h"
 #include "setup/mode.h"
+#include "setup/serverbrowser.h"
 #include "ui/ts_button.h"
 #include "ui/ts_checkbox.h"
 #include "ui/ts_dropdown.h"
@@ -453,6 +454,8 @@ void OpenJoinGameDialog(TS_Widget *widget, void *user_data)
     TS_InputBox *address = TS_NewStringInput(&connect_address, 30);
     TS_TableAddMany(window, TS_NewSeparator("Server"), TS_NewLabel("Connect to address: "),
                     address);
+    AddWide(window, TS_NewButtonCb("Find server on Internet...", BrowseInternetServers, nullptr));
+    AddWide(window, TS_NewButtonCb("Find server on local network...", BrowseLanServers, nullptr));
     AddWide(window, TS_NewStrut(0, 1));
     AddWide(window, TS_NewButtonCb("Add extra parameters...", OpenExtraParamsDialog, nullptr));
     TS_TableFocusOn(window, address);
@@ -463,6 +466,23 @@ void OpenJoinGameDialog(TS_Widget *widget, void *user_data)
     TS_WindowAction *connect = TS_NewAction(TS_KEY_F10, "Connect");
     TS_Connect(connect, "pressed", ConnectPressed, nullptr);
     TS_WindowSetAction(window, 2, connect);
+}
+
+bool TakeServerForJoin(const char *address, int player_count, int game_mode, int game_mission)
+{
+    free(connect_address);
+    connect_address = M_DupString(address);
+    if (player_count <= 0)
+        return true; // no game to match yet: the data file stays as chosen
+    const DataFileInfo *const *list = DataFileChoices();
+    for (int i = 0; list[i] != nullptr; ++i) {
+        if (list[i]->mode == game_mode && list[i]->mission == game_mission) {
+            data_file_index = i;
+            data_file_name = list[i]->name;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------- launches

@@ -38,6 +38,12 @@ void LaunchJoinGame(void);
 // file was added.
 void AddMergeArguments(LaunchContext *context);
 
+// A server chosen in the browser: its address text becomes the join dialog's address, and when
+// players are on it, the first data file of the choice with its game mode and mission is chosen.
+// False when players are on it but no data file of the choice matches its game (the address is
+// taken all the same).
+bool TakeServerForJoin(const char *address, int player_count, int game_mode, int game_mission);
+
 // Test support: every game setting back to its value at program start; any open dialog or
 // browser must be closed first.
 void ResetMultiplayerForTest(void);

@@ -13,112 +13,26 @@
 #include <vector>
 
 #include "setup/mainmenu.h"
-#include "tests/setup/shell_fixture.h"
-#include "tests/setup/widget_walk.h"
-#include "tests/support/screen_harness.h"
-#include "tests/support/toolkit_passes.h"
+#include "tests/setup/multiplayer_fixture.h"
 #include "ui/ts_checkbox.h"
 #include "ui/ts_dropdown.h"
 #include "ui/ts_fileselect.h"
 #include "ui/ts_inputbox.h"
 
+using shelltest::Choose;
+using shelltest::DropdownStartingWith;
 using shelltest::FindAll;
 using shelltest::FindButton;
+using shelltest::MultiplayerTest;
 using shelltest::Press;
+using shelltest::PressButton;
+using shelltest::Toggle;
+using shelltest::TypeInto;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 namespace
 {
-
-// A game chosen and set up by ContinueSetup beside a program in its own folder, with the named
-// data files installed and the fake game in place of the game executable.
-class MultiplayerTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        shelltest::ResetShell();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override
-    {
-        fixtures::CloseAllWindows();
-        fixtures::UnsetEnv("VORNWADDIR");
-        shelltest::ResetShell();
-    }
-    void Start(const char *game, const std::vector<std::string> &data = {})
-    {
-        for (const std::string &name : data)
-            ASSERT_TRUE(fixtures::WriteFile(data_dir.file(name), ""));
-        fixtures::SetEnv("VORNWADDIR", data_dir.path().c_str());
-        D_ResetSearchDirsForTest();
-        program = dir.path() + "/fenlow-setup";
-        shelltest::SetArguments({program.c_str(), "-game", game});
-        M_RecordExeDirectory();
-        SelectGame(ContinueSetup);
-        shelltest::InstallFakeGame(game_dir.path());
-    }
-    // The response file's lines as the fake game read them.
-    std::vector<std::string> ResponseLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string &line : shelltest::RecordLines(game_dir.path()))
-            if (line.rfind("line ", 0) == 0)
-                lines.push_back(line.substr(5));
-        return lines;
-    }
-    fixtures::ScreenHarness screen;
-    fixtures::TempDir dir, data_dir, game_dir;
-    std::string program;
-};
-
-// --- Driving the dialogs as a player does ---------------------------------------------------
-
-TS_Dropdown *DropdownStartingWith(TS_Window *window, const std::string &first_label)
-{
-    for (TS_Dropdown *dropdown : FindAll<TS_Dropdown>(window, &TS_DropdownOps))
-        if (first_label == dropdown->values[0])
-            return dropdown;
-    ADD_FAILURE() << "no dropdown starting with " << first_label;
-    return nullptr;
-}
-
-// Opens the dropdown's selector and presses the button labelled label in it.
-void Choose(TS_Window *window, TS_Dropdown *dropdown, const char *label)
-{
-    ASSERT_NE(dropdown, nullptr);
-    ASSERT_EQ(TS_TableFocusOn(window, dropdown), 1);
-    Press(window, TS_KEY_ENTER);
-    TS_Window *selector = TS_TopWindow();
-    ASSERT_NE(selector, window);
-    TS_Button *button = FindButton(selector, label);
-    ASSERT_NE(button, nullptr) << label;
-    TS_TableFocusOn(selector, button);
-    Press(selector, TS_KEY_ENTER);
-    ASSERT_EQ(TS_TopWindow(), window);
-}
-
-// Selects a box (or file selector), replaces its text by typing, and commits it with Enter.
-void TypeInto(TS_Window *window, TS_Widget *box, const std::string &text)
-{
-    ASSERT_NE(box, nullptr);
-    ASSERT_EQ(TS_TableFocusOn(window, box), 1);
-    Press(window, TS_KEY_ENTER);
-    for (int i = 0; i < 12; ++i)
-        Press(window, TS_KEY_BACKSPACE);
-    for (char c : text)
-        Press(window, static_cast<unsigned char>(c));
-    Press(window, TS_KEY_ENTER);
-}
-
-void Toggle(TS_Window *window, const char *label)
-{
-    TS_CheckBox *box = shelltest::FindCheckBox(window, label);
-    ASSERT_NE(box, nullptr) << label;
-    TS_TableFocusOn(window, box);
-    Press(window, ' ');
-}
 
 TS_InputBox *IntBoxOfWidth(TS_Window *window, int width)
 {
@@ -126,18 +40,6 @@ TS_InputBox *IntBoxOfWidth(TS_Window *window, int width)
         if (box->width == width)
             return box;
     return nullptr;
-}
-
-// Opens the window behind a button of window and answers it (the new top window).
-TS_Window *PressButton(TS_Window *window, const char *label)
-{
-    TS_Button *button = FindButton(window, label);
-    EXPECT_NE(button, nullptr) << label;
-    if (button == nullptr)
-        return window;
-    TS_TableFocusOn(window, button);
-    Press(window, TS_KEY_ENTER);
-    return TS_TopWindow();
 }
 
 // --- Launches ------------------------------------------------------------------------------
@@ -533,6 +435,9 @@ TEST_F(MultiplayerTest, Dialogs_HaveTheirRowsActionsAndHelpPages)
     EXPECT_STREQ(join->help, "/setup-multi-join");
     EXPECT_EQ(TS_TableFocusedLeaf(join), FindAll<TS_InputBox>(join, &TS_StringInputOps)[0])
         << "the address box has the focus";
+    EXPECT_THAT(shelltest::ButtonTexts(join),
+                ElementsAre("Find server on Internet...", "Find server on local network...",
+                            "Add extra parameters..."));
     EXPECT_STREQ(static_cast<TS_WindowAction *>(join->actions[2])->label, "Connect");
     TS_DrawDesktop();
     shelltest::MaybeSaveScreen(screen, "join-game");

@@ -1,0 +1,132 @@
+// serverbrowser: the server list window, its rows and the idle handler that runs the search.
+#include "setup/serverbrowser.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/m_misc.h"
+#include "gamedata/d_mission.h"
+#include "net/net_io.h"
+#include "net/net_query.h"
+#include "setup/multiplayer.h"
+#include "ui/ts_button.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_label.h"
+#include "ui/ts_scrollpane.h"
+#include "ui/ts_table.h"
+#include "ui/ts_window.h"
+
+// What choosing a server needs, copied from its answer when the row is added: the answer's own
+// storage belongs to the search.
+struct ServerRow {
+    int game_state;
+    int player_count;
+    int game_mode;
+    int game_mission;
+};
+
+static TS_Window *browser_window = nullptr;
+static int row_count = 0;
+static std::vector<std::unique_ptr<ServerRow>> rows; // freed when the window closes
+
+static void OnServerChosen(TS_Widget *widget, void *user_data)
+{
+    const ServerRow *row = static_cast<const ServerRow *>(user_data);
+    if (row->game_state != 0) {
+        TS_ShowMessage("Cannot connect to server",
+                       "Gameplay is already in progress\non this server.");
+        return;
+    }
+    // The button's label is the server's address text.
+    if (!TakeServerForJoin(static_cast<TS_Button *>(widget)->label, row->player_count,
+                           row->game_mode, row->game_mission)) {
+        GameMission mission = static_cast<GameMission>(row->game_mission);
+        GameMode mode = static_cast<GameMode>(row->game_mode);
+        TS_ShowMessage(nullptr,
+                       "The game on this server seems to be:\n\n   %s\n\n"
+                       "but the IWAD file %s is not found!\n"
+                       "Without the required IWAD file, it may not be\n"
+                       "possible to join this game.",
+                       D_DescribeGame(mission, mode), D_DataFileFor(mission, mode));
+    }
+    TS_CloseWindow(browser_window);
+}
+
+static void AddServerRow(NetAddress *sender, NetQueryData *info, uint32_t ping_ms, void *user_data)
+{
+    if (info->protocol_id == NET_PROTOCOL_UNKNOWN)
+        return; // a game this program cannot join
+    auto *table = static_cast<TS_Table *>(user_data);
+
+    char ping[16];
+    M_Format(ping, sizeof(ping), "%ims", static_cast<int>(ping_ms));
+    char description[47] = "";
+    if (info->player_count >= 1)
+        M_Format(description, sizeof(description), "(%d/%d) ", info->player_count,
+                 info->player_limit);
+    M_AppendBounded(description, info->description_text, sizeof(description));
+    // A server names itself: a line break of its text must not start what looks like a row of
+    // its own (another address) in the list.
+    for (char *c = description; *c != '\0'; ++c)
+        if (*c == '\n')
+            *c = ' ';
+
+    rows.push_back(std::make_unique<ServerRow>(
+        ServerRow{info->game_state, info->player_count, info->game_mode, info->game_mission}));
+    TS_TableAddMany(table, TS_NewLabel(ping),
+                    TS_NewButtonCb(NET_AddressText(sender), OnServerChosen, rows.back().get()),
+                    TS_NewLabel(description));
+    ++row_count;
+}
+
+static void BrowserIdleStep(void *user_data)
+{
+    auto *table = static_cast<TS_Table *>(user_data);
+    if (NET_SearchStep(AddServerRow, table))
+        return;
+    TS_SetIdleHandler(nullptr, nullptr, 0);
+    if (row_count == 0)
+        TS_TableAddMany(table, TS_CELL_EMPTY, TS_NewLabel("No compatible servers found."));
+    if (const char *error = NET_SearchError())
+        TS_ShowMessage("Server search failed", "The search for servers stopped:\n%s", error);
+}
+
+static void BrowserClosed(TS_Widget *widget, void *user_data)
+{
+    TS_SetIdleHandler(nullptr, nullptr, 0); // the search goes no further
+    rows.clear();
+    browser_window = nullptr;
+}
+
+TS_Window *OpenServerBrowser(const char *title)
+{
+    row_count = 0;
+    rows.clear();
+    TS_Window *window = TS_NewWindow(title);
+    TS_Table *table = TS_NewTable(3);
+    TS_TableAdd(window, TS_NewScrollPane(70, 10, table));
+    TS_TableSetColumnWidths(table, 7, 22, 40);
+    TS_SetIdleHandler(BrowserIdleStep, table, 1);
+    TS_Connect(window, "closed", BrowserClosed, nullptr);
+    browser_window = window;
+    return window;
+}
+
+void BrowseInternetServers(TS_Widget *widget, void *user_data)
+{
+    // A master that cannot be reached leaves the search empty: the browser says so at once.
+    NET_BeginMasterSearch();
+    OpenServerBrowser("Find Internet server");
+}
+
+void BrowseLanServers(TS_Widget *widget, void *user_data)
+{
+    NET_BeginLanSearch();
+    OpenServerBrowser("Find LAN server");
+}
+
+int ServerBrowserRowCount(void)
+{
+    return row_count;
+}

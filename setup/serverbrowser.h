@@ -1,0 +1,24 @@
+// serverbrowser: the window that lists the game servers a search finds, on the local network or
+// through the master server. Owns the browser window, its result rows (each with its own copy of
+// what choosing the server needs) and the idle handler that drives the search while the window is
+// open; choosing a row hands the server to the join dialog.
+#pragma once
+
+struct TS_Widget;
+struct TS_Window;
+
+// The join dialog's buttons ("pressed" callbacks; the arguments are not used): begin a search
+// through the master server or by broadcast, then open the browser on it. A search that cannot
+// begin opens the browser all the same, which then reports why at once.
+void BrowseInternetServers(TS_Widget *widget, void *user_data);
+void BrowseLanServers(TS_Widget *widget, void *user_data);
+
+// Opens the browser titled title on the search just begun: a 70 x 10 scroll pane of rows (ping,
+// address button, players and description), filled as answers arrive. When the search ends
+// without a row, "No compatible servers found." is shown; when a socket error ended it, a message
+// window gives the reason. Closing the window stops the search. Returns the window (owned by the
+// desktop).
+TS_Window *OpenServerBrowser(const char *title);
+
+// Rows added since the browser last opened.
+int ServerBrowserRowCount(void);
