@@ -16,6 +16,7 @@
 #include "tests/setup/widget_walk.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
+#include "ui/ts_strut.h"
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
@@ -379,6 +380,72 @@ TEST_F(MainMenuTest, QuitPrompt_NoLeavesBothFilesUntouchedAfterChanges)
     EXPECT_EXIT(shelltest::Press(prompt, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadTextFile(dir.file("default.cfg")), "key_up 72\n");
     EXPECT_FALSE(FileExists(dir.file("fenlow-vorn.cfg")));
+}
+
+// One row of the main menu: a button and the window it opens (none: the launch), or the empty row.
+struct MenuRow {
+    const char *label; // none for the empty row
+    const char *opens; // title of the window the button opens; none for the launch
+};
+
+TEST_F(MainMenuTest, EveryRowIsPresentInOrderAndOpensItsDialog)
+{
+    const MenuRow rows[] = {
+        {"Configure Display", "Display Configuration"},
+        {"Configure Sound", "Sound configuration"},
+        {"Configure Keyboard", "Keyboard configuration"},
+        {"Configure Mouse", "Mouse configuration"},
+        {"Configure Gamepad/Joystick", "Gamepad/Joystick configuration"},
+        {"Accessibility", "Accessibility"},
+        {"Save parameters and launch Quolm", nullptr},
+        {nullptr, nullptr},
+        {"Start a Network Game", "Start multiplayer game"},
+        {"Join a Network Game", "Join multiplayer game"},
+        {"Multiplayer Configuration", "Multiplayer Configuration"},
+    };
+    TS_Window *menu = Start("quolm");
+    fixtures::TempDir game_dir;
+    shelltest::InstallFakeGame(game_dir.path());
+
+    // The cells after the column strut and the blank separator row, in order.
+    std::vector<TS_Widget *> cells(menu->cells + 2, menu->cells + menu->count);
+    ASSERT_EQ(cells.size(), std::size(rows));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const MenuRow &row = rows[i];
+        SCOPED_TRACE(row.label != nullptr ? row.label : "(empty row)");
+        if (row.label == nullptr) {
+            ASSERT_EQ(cells[i]->ops, &TS_StrutOps);
+            EXPECT_EQ(static_cast<TS_Strut *>(cells[i])->width, 0);
+            EXPECT_EQ(static_cast<TS_Strut *>(cells[i])->height, 1);
+            continue;
+        }
+        ASSERT_EQ(cells[i]->ops, shelltest::ButtonOps());
+        EXPECT_STREQ(static_cast<TS_Button *>(cells[i])->label, row.label);
+        ASSERT_EQ(TS_TableFocusOn(menu, cells[i]), 1);
+        if (row.opens == nullptr) {
+            EXPECT_EXIT(shelltest::Press(menu, TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
+            EXPECT_THAT(shelltest::RecordLines(game_dir.path()), ::testing::Contains("line quolm"));
+            continue;
+        }
+        shelltest::Press(menu, TS_KEY_ENTER);
+        TS_Window *dialog = TS_TopWindow();
+        ASSERT_NE(dialog, menu);
+        EXPECT_STREQ(dialog->title, row.opens);
+        for (int i = 0; i < 5 && TS_TopWindow() != menu; ++i)
+            TS_CloseWindow(TS_TopWindow());
+        ASSERT_EQ(TS_TopWindow(), menu);
+    }
+
+    // The actions: Escape asks to quit, F2 opens the level warp.
+    auto *warp = static_cast<TS_WindowAction *>(menu->actions[1]);
+    ASSERT_NE(warp, nullptr);
+    EXPECT_STREQ(warp->label, "Warp");
+    EXPECT_EQ(warp->key, TS_KEY_F2);
+    shelltest::Press(menu, TS_KEY_F2);
+    EXPECT_STREQ(TS_TopWindow()->title, "Level Warp");
+    TS_CloseWindow(TS_TopWindow());
+    shelltest::Press(menu, TS_KEY_ESCAPE);
+    EXPECT_EQ(shelltest::FirstLabelText(TS_TopWindow()), "Exiting setup.\nSave settings?");
 }
 
 TEST(MainMenuScreenTest, ShowsTitleDialogRowsLaunchRowAndActionsForPellox)
