@@ -522,14 +522,6 @@ static LaunchContext *BeginNetworkLaunch(void)
     return context;
 }
 
-// The common end of every launch from these dialogs. Returns only when the game could not be
-// launched (a failed save, a game that does not start): the reason is then on the screen and
-// the dialog stays with every setting.
-static void SaveAndRun(LaunchContext *context)
-{
-    LaunchSaveAndRun(context);
-}
-
 void LaunchLocalGame(int server)
 {
     LaunchContext *context = BeginNetworkLaunch();
@@ -567,7 +559,7 @@ void LaunchLocalGame(int server)
             LaunchAddArgument(context, "-privateserver");
     }
     AddMergeArguments(context);
-    SaveAndRun(context);
+    LaunchSaveAndRun(context);
 }
 
 void LaunchJoinGame(void)
@@ -586,7 +578,7 @@ void LaunchJoinGame(void)
     if (data_file_name != nullptr)
         LaunchAddArgument(context, "-iwad %s", data_file_name);
     AddMergeArguments(context);
-    SaveAndRun(context);
+    LaunchSaveAndRun(context);
 }
 
 void ResetMultiplayerForTest(void)
