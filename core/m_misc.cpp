@@ -141,51 +141,44 @@ bool PathOpens(const char *path)
 
 } // namespace
 
+std::vector<std::string> M_FileNameSpellings(const char *name)
+{
+    std::string spelling = name;
+    std::vector<std::string> spellings = {spelling};
+    size_t dot = spelling.rfind('.');
+    for (char &c : spelling) {
+        c = AsciiLower(c);
+    }
+    spellings.push_back(spelling);
+    for (char &c : spelling) {
+        c = AsciiUpper(c);
+    }
+    spellings.push_back(spelling);
+    if (dot != std::string::npos) {
+        for (size_t i = dot + 1; i < spelling.size(); ++i) {
+            spelling[i] = AsciiLower(spelling[i]);
+        }
+    }
+    spellings.push_back(spelling);
+    if (spelling.size() > 1) {
+        spelling[0] = AsciiUpper(spelling[0]);
+        for (size_t i = 1; i < spelling.size(); ++i) {
+            spelling[i] = AsciiLower(spelling[i]);
+        }
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
 char *M_FindFileAnyCase(const char *path)
 {
-    char *candidate = M_DupString(path);
-    char *name = candidate + (M_PathFileName(path) - path);
-    size_t name_length = strlen(name);
-    char *dot = strrchr(name, '.');
-
-    // 1. As given.
-    if (PathOpens(candidate)) {
-        return candidate;
-    }
-    // 2. All lower case.
-    for (char *p = name; *p != '\0'; ++p) {
-        *p = AsciiLower(*p);
-    }
-    if (PathOpens(candidate)) {
-        return candidate;
-    }
-    // 3. All upper case.
-    for (char *p = name; *p != '\0'; ++p) {
-        *p = AsciiUpper(*p);
-    }
-    if (PathOpens(candidate)) {
-        return candidate;
-    }
-    // 4. Upper case with the extension in lower case.
-    if (dot != nullptr) {
-        for (char *p = dot + 1; *p != '\0'; ++p) {
-            *p = AsciiLower(*p);
+    const std::string folder(path, static_cast<size_t>(M_PathFileName(path) - path));
+    for (const std::string &spelling : M_FileNameSpellings(M_PathFileName(path))) {
+        std::string candidate = folder + spelling;
+        if (PathOpens(candidate.c_str())) {
+            return M_DupString(candidate.c_str());
         }
     }
-    if (PathOpens(candidate)) {
-        return candidate;
-    }
-    // 5. First letter upper case, the rest lower case.
-    if (name_length > 1) {
-        name[0] = AsciiUpper(name[0]);
-        for (char *p = name + 1; *p != '\0'; ++p) {
-            *p = AsciiLower(*p);
-        }
-        if (PathOpens(candidate)) {
-            return candidate;
-        }
-    }
-    free(candidate);
     return nullptr;
 }
 

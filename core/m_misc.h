@@ -3,6 +3,9 @@
 // string give the caller a heap block to free with free(); allocation failures are fatal.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -22,7 +25,11 @@ void M_CreateDirectory(const char *path);             // failures (it exists, ..
 const char *M_GetEnvironment(const char *name);
 int M_FileReadable(const char *path);      // 1 when it opens for reading or is a directory
 char *M_FindFileAnyCase(const char *path); // new string: the spelling found, or NULL
-long M_StreamLength(FILE *stream);         // length in bytes; the position is kept
+// The spellings of a file name that M_FindFileAnyCase tries, in its order (as given, lower case,
+// upper case, upper case with the extension in lower case, and for names of two or more bytes
+// the first letter upper and the rest lower); repeats are kept.
+std::vector<std::string> M_FileNameSpellings(const char *name);
+long M_StreamLength(FILE *stream); // length in bytes; the position is kept
 // Creates or truncates path and writes length bytes: 1 when all were written, else 0.
 int M_WriteWholeFile(const char *path, const void *bytes, size_t length);
 

@@ -3,8 +3,10 @@
 // platform's separator when a directory is added.
 #include "gamedata/d_datafiles.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -263,19 +265,89 @@ void D_BuildSearchDirs(void)
     search_dirs_built = true;
 }
 
-char *D_LocateDataFile(const char *name)
+namespace
+{
+
+// One search's view of the folders: each folder's listing is read once, at its first use, and
+// the spellings of a name are matched against it in memory, so only a name that is there is
+// opened. A folder that cannot be listed for any reason but its absence is probed by opening
+// each spelling, as though there were no listing.
+class FolderListings
+{
+  public:
+    // As M_FindFileAnyCase (path), with the same result.
+    char *FindAnyCase(const char *path)
+    {
+        const char *name = M_PathFileName(path);
+        const std::string prefix(path, static_cast<size_t>(name - path));
+        const Listing &listing = ListingOf(prefix);
+        for (const std::string &spelling : M_FileNameSpellings(name)) {
+            if (listing.read && !Holds(listing, spelling)) {
+                continue;
+            }
+            std::string candidate = prefix + spelling;
+            if (M_FileReadable(candidate.c_str()) == 1) {
+                return M_DupString(candidate.c_str());
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    struct Listing {
+        bool read = false; // names holds the folder's names (none for a missing folder)
+        std::vector<std::string> names;
+    };
+
+    static void AddName(const char *name, void *user_data)
+    {
+        static_cast<Listing *>(user_data)->names.emplace_back(name);
+    }
+
+    static bool Holds(const Listing &listing, const std::string &spelling)
+    {
+        for (const std::string &name : listing.names) {
+            if (PL_SameFileName(name.c_str(), spelling.c_str())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Listing &ListingOf(const std::string &prefix)
+    {
+        // A bare name lies in the current folder, as "." does.
+        std::string folder = prefix.empty() ? std::string(".") + PL_DirSeparator() : prefix;
+        auto found = listings_.find(folder);
+        if (found != listings_.end()) {
+            return found->second;
+        }
+        Listing &listing = listings_[folder];
+        if (PL_ListDirectory(folder.c_str(), AddName, &listing) == 0) {
+            listing.read = true;
+        } else {
+            listing.names.clear();
+            listing.read = errno == ENOENT || errno == ENOTDIR;
+        }
+        return listing;
+    }
+
+    std::map<std::string, Listing> listings_;
+};
+
+char *LocateIn(FolderListings &folders, const char *name)
 {
     D_BuildSearchDirs();
     for (const std::string &dir : search_dirs) {
         // An entry may name the data file itself rather than its folder.
         if (HasSeparator(dir) && M_StringEqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
-            char *found = M_FindFileAnyCase(dir.c_str());
+            char *found = folders.FindAnyCase(dir.c_str());
             if (found != nullptr) {
                 return found;
             }
         }
         const std::string path = dir + PL_DirSeparator() + name;
-        char *found = M_FindFileAnyCase(path.c_str());
+        char *found = folders.FindAnyCase(path.c_str());
         if (found != nullptr) {
             return found;
         }
@@ -283,19 +355,28 @@ char *D_LocateDataFile(const char *name)
     return nullptr;
 }
 
+} // namespace
+
+char *D_LocateDataFile(const char *name)
+{
+    FolderListings folders;
+    return LocateIn(folders, name);
+}
+
 const DataFileInfo **D_FindAllDataFiles(unsigned mission_mask)
 {
     auto **list = static_cast<const DataFileInfo **>(
         I_Realloc(nullptr, (NUM_DATA_FILES + 1) * sizeof(const DataFileInfo *)));
     int count = 0;
+    FolderListings folders;
     for (const DataFileInfo &row : data_files) {
         const unsigned bit = static_cast<unsigned>(row.mission);
         if (bit >= 32 || ((mission_mask >> bit) & 1u) == 0) {
             continue;
         }
-        char *found = M_FindFileAnyCase(row.name);
+        char *found = folders.FindAnyCase(row.name);
         if (found == nullptr) {
-            found = D_LocateDataFile(row.name);
+            found = LocateIn(folders, row.name);
         }
         if (found != nullptr) {
             free(found);

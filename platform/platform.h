@@ -35,6 +35,14 @@ FILE *PL_OpenFile(const char *path, const char *mode);
 // 0 on success, -1 (errno set) on failure.
 int PL_RemoveFile(const char *path);
 int PL_MakeDirectory(const char *path);
+// Calls visit with each name in the folder at path (not "." or ".."), in no set order, with the
+// user data. 0 on success; -1 with errno set when the folder cannot be read (ENOENT for a missing
+// one): one failed call, nothing visited.
+int PL_ListDirectory(const char *path, void (*visit)(const char *name, void *user_data),
+                     void *user_data);
+// 1 when the two file names name the same file in one folder: equal bytes on POSIX, equal but for
+// the letter case of ASCII letters on Windows.
+int PL_SameFileName(const char *a, const char *b);
 // Creates or truncates a private file for writing ("w" or "wb"): readable by the user only, and
 // never through a symbolic link. NULL (errno set) on failure.
 FILE *PL_CreatePrivateFile(const char *path, const char *mode);

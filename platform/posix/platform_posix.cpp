@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -321,6 +322,27 @@ int PL_RemoveFile(const char *path)
 int PL_MakeDirectory(const char *path)
 {
     return mkdir(path, 0777) == 0 ? 0 : -1;
+}
+
+int PL_ListDirectory(const char *path, void (*visit)(const char *name, void *user_data),
+                     void *user_data)
+{
+    DIR *dir = opendir(path);
+    if (dir == nullptr) {
+        return -1;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+            visit(entry->d_name, user_data);
+        }
+    }
+    closedir(dir);
+    return 0;
+}
+
+int PL_SameFileName(const char *a, const char *b)
+{
+    return strcmp(a, b) == 0;
 }
 
 FILE *PL_CreatePrivateFile(const char *path, const char *mode)

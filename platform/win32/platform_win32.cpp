@@ -216,6 +216,50 @@ int PL_MakeDirectory(const char *path)
     return _wmkdir(wpath.c_str()) == 0 ? 0 : -1;
 }
 
+int PL_ListDirectory(const char *path, void (*visit)(const char *name, void *user_data),
+                     void *user_data)
+{
+    std::wstring pattern;
+    if (!Widen(path, &pattern)) {
+        return -1;
+    }
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    do {
+        if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) {
+            continue;
+        }
+        char *name = Narrow(found.cFileName);
+        if (name != nullptr) {
+            visit(name, user_data);
+            free(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+int PL_SameFileName(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char ca = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+        char cb = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (ca != cb) {
+            return 0;
+        }
+    }
+    return *a == *b;
+}
+
 FILE *PL_CreatePrivateFile(const char *path, const char *mode)
 {
     if (mode == nullptr || (strcmp(mode, "w") != 0 && strcmp(mode, "wb") != 0)) {

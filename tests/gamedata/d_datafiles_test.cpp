@@ -283,6 +283,20 @@ TEST_F(DataFileSearch, FindAllKeepsTableOrderAndHonoursTheMask)
               (std::vector<std::string>{"vorn2.wad", "vorn.wad", "brevane.wad", "quolm.wad"}));
 }
 
+TEST_F(DataFileSearch, EachSearchReadsTheFoldersAfreshAndPrefersTheSpellingOrder)
+{
+    EXPECT_EQ(FoundNames(0x80), (std::vector<std::string>{}));
+    // Added between two searches: the second finds it.
+    Touch("bin/QUOLM.WAD");
+    EXPECT_EQ(FoundNames(0x80), (std::vector<std::string>{"quolm.wad"}));
+    EXPECT_EQ(Located("quolm.wad"), InDir("bin", FENLOW_TESTS_WIN32 ? "quolm.wad" : "QUOLM.WAD"));
+#if FENLOW_TESTS_POSIX
+    // Two spellings in one folder: the lower-case one comes before the upper-case one.
+    Touch("bin/quolm.wad");
+    EXPECT_EQ(Located("QuOlM.wad"), InDir("bin", "quolm.wad"));
+#endif
+}
+
 TEST_F(DataFileSearch, FindAllSeesAFileInTheCurrentDirectoryInAnyCase)
 {
     Touch("cwd/PELLOX1.WAD");
