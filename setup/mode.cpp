@@ -61,12 +61,49 @@ static void ChooserButtonPressed(TS_Widget *widget, void *user_data)
     FinishChoice(static_cast<const GameEntry *>(user_data));
 }
 
+// What the chooser found for each game, in table order, so that the chosen game's data files are
+// not searched for again; none outside the chooser's run. The owner frees them.
+static const DataFileInfo **chooser_found[NUM_GAME_ENTRIES];
+
+static void ForgetChooserResults(void)
+{
+    for (const DataFileInfo **&list : chooser_found) {
+        free(list);
+        list = nullptr;
+    }
+}
+
+// One search over every game's data files; each game's list is the rows of its missions, in the
+// order the search gave them, as its own search would give them.
+static void SearchAllGames(void)
+{
+    ForgetChooserResults();
+    unsigned all = 0;
+    for (const GameEntry &entry : game_entries)
+        all |= entry.data_mask;
+    const DataFileInfo **found = D_FindAllDataFiles(all);
+    for (int game = 0; game < NUM_GAME_ENTRIES; ++game) {
+        size_t count = 0;
+        while (found[count] != nullptr)
+            ++count;
+        auto **list = static_cast<const DataFileInfo **>(
+            I_Realloc(nullptr, (count + 1) * sizeof(const DataFileInfo *)));
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            unsigned bit = static_cast<unsigned>(found[i]->mission);
+            if (bit < 32 && ((game_entries[game].data_mask >> bit) & 1u) != 0)
+                list[kept++] = found[i];
+        }
+        list[kept] = nullptr;
+        chooser_found[game] = list;
+    }
+    free(found);
+}
+
 static bool DataInstalled(const GameEntry *entry)
 {
-    const DataFileInfo **list = D_FindAllDataFiles(entry->data_mask);
-    bool found = list[0] != nullptr;
-    free(list);
-    return found;
+    const DataFileInfo **list = chooser_found[entry - game_entries];
+    return list != nullptr && list[0] != nullptr;
 }
 
 // The chooser window over the installed games. Returns the game when the choice is already clear
@@ -77,6 +114,7 @@ static const GameEntry *OpenChooser(void)
     TS_TableAdd(window, TS_NewLabel("Select a game to configure:\n"));
     int buttons = 0;
     const GameEntry *only = nullptr;
+    SearchAllGames();
     for (const GameEntry &entry : game_entries) {
         if (!DataInstalled(&entry))
             continue;
@@ -129,7 +167,15 @@ void SelectGame(GameContinuation continuation)
 void ApplyGame(const GameEntry *entry)
 {
     free(found_data_files);
-    found_data_files = D_FindAllDataFiles(entry->data_mask);
+    int game = static_cast<int>(entry - game_entries);
+    if (game >= 0 && game < NUM_GAME_ENTRIES && chooser_found[game] != nullptr) {
+        // The chooser has just searched for it.
+        found_data_files = chooser_found[game];
+        chooser_found[game] = nullptr;
+    } else {
+        found_data_files = D_FindAllDataFiles(entry->data_mask);
+    }
+    ForgetChooserResults();
     current_mission = entry->mission;
     free(game_executable);
     game_executable = M_StringJoin(entry->executable, PL_ExeSuffix());
@@ -223,6 +269,7 @@ void ResetGameSelectionForTest(void)
     game_executable = nullptr;
     free(found_data_files);
     found_data_files = nullptr;
+    ForgetChooserResults();
     game_continuation = nullptr;
     detail_level = 0;
     show_messages = 1;
