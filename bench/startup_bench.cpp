@@ -3,7 +3,9 @@
 // BM_StartupToFirstFrame: from a processed command line to the first presented frame, in this
 // process with SDL's dummy video driver: game choice, bindings, both configuration files read
 // (a saved pair beside the program), the music pack folder, the main menu, the screen with its
-// palette, icon and title, and one desktop redraw with present.
+// palette, icon and title, and one desktop redraw with present; beside a bare SDL program that
+// opens a 640 x 400 window and presents once, measured as often in the same run (bare_ms,
+// ratio). BM_StartupToFirstFrameX11 does the same on a private Xvfb.
 //
 // BM_IdleWakeupsAtMainMenu: the built program (build/fenlow-setup) at its main menu under a
 // private Xvfb, left alone for 5 s; counts the context switches of all its threads (voluntary and
@@ -14,6 +16,7 @@
 #include <SDL.h>
 #include <dirent.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,11 +46,43 @@ void ResetAll()
     D_ResetSearchDirsForTest();
 }
 
-void BM_StartupToFirstFrame(benchmark::State &state)
+double Seconds(std::chrono::steady_clock::duration d)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    return std::chrono::duration<double>(d).count();
+}
+
+// A bare SDL program's start: video, a 640 x 400 window, a renderer, one cleared frame presented,
+// and everything closed again.
+void BareFirstFrame()
+{
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Window *window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 400, 0);
+    SDL_Renderer *renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    if (renderer != nullptr) {
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The start-up to the first frame on the dummy driver or a private X server, beside the bare
+// program's first frame measured as often in the same run (counters bare_ms and ratio; goal 1.3
+// at most).
+void StartupToFirstFrame(benchmark::State &state, bool x11)
+{
+    xsession::XServer x;
+    if (x11 && !x.Start()) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", x11 ? "x11" : "dummy");
+    fixtures::ScopedEnv display("DISPLAY", x11 ? x.display().c_str() : nullptr);
     fixtures::TempDir dir;
-    setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
+    fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
     std::string program = dir.file("fenlow-setup");
     const char *args[] = {program.c_str(), "-game", "quolm"};
     M_SetArguments(3, args);
@@ -57,19 +92,41 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     M_WriteConfigFiles();
     ResetAll();
 
+    double startup = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         M_SetArguments(3, args);
         M_RecordExeDirectory();
         SelectGame(ContinueSetup);
         SetupOpenScreen();
         TS_DrawDesktop();
+        startup += Seconds(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
         TS_ScreenClose();
         ResetAll();
         state.ResumeTiming();
     }
+    long passes = static_cast<long>(state.iterations());
+    auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < passes; ++i)
+        BareFirstFrame();
+    double bare = Seconds(std::chrono::steady_clock::now() - start);
+    state.counters["bare_ms"] = bare / static_cast<double>(passes) * 1e3;
+    state.counters["ratio"] = bare > 0 ? startup / bare : 0;
+    x.Stop();
+}
+
+void BM_StartupToFirstFrame(benchmark::State &state)
+{
+    StartupToFirstFrame(state, false);
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StartupToFirstFrameX11(benchmark::State &state)
+{
+    StartupToFirstFrame(state, true);
+}
+BENCHMARK(BM_StartupToFirstFrameX11)->Unit(benchmark::kMillisecond);
 
 // Context switches of every thread of process pid so far.
 long ContextSwitches(pid_t pid)
