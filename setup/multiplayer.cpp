@@ -13,7 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "config/m_config.h"
@@ -27,7 +26,6 @@
 #include "ui/ts_fileselect.h"
 #include "ui/ts_inputbox.h"
 #include "ui/ts_label.h"
-#include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_separator.h"
 #include "ui/ts_strut.h"
@@ -255,6 +253,19 @@ static void AddWide(TS_Window *window, TS_Widget *widget)
     TS_TableAddMany(window, widget, TS_CELL_SPAN_RIGHT);
 }
 
+// The centre and right actions of every dialog here: W adds data files, F10 launches. The left
+// slot keeps the window's own Close.
+static void SetLaunchActions(TS_Window *window, const char *label, TS_Callback launch,
+                             void *user_data)
+{
+    TS_WindowAction *add_wads = TS_NewAction('w', "Add WADs");
+    TS_Connect(add_wads, "pressed", OpenAddWadsDialog, nullptr);
+    TS_WindowSetAction(window, 1, add_wads);
+    TS_WindowAction *go = TS_NewAction(TS_KEY_F10, label);
+    TS_Connect(go, "pressed", launch, user_data);
+    TS_WindowSetAction(window, 2, go);
+}
+
 static void AddMonsterOptions(TS_Window *window)
 {
     TS_TableAdd(window, TS_NewSeparator("Monster options"));
@@ -273,12 +284,7 @@ static void BuildGameDialog(const char *title, int server)
     auto *dialog = new GameDialog{nullptr, nullptr, server};
     TS_Connect(window, "closed", FreeGameDialog, dialog);
 
-    TS_WindowAction *add_wads = TS_NewAction('w', "Add WADs");
-    TS_Connect(add_wads, "pressed", OpenAddWadsDialog, nullptr);
-    TS_WindowSetAction(window, 1, add_wads);
-    TS_WindowAction *start = TS_NewAction(TS_KEY_F10, "Start");
-    TS_Connect(start, "pressed", StartPressed, dialog);
-    TS_WindowSetAction(window, 2, start);
+    SetLaunchActions(window, "Start", StartPressed, dialog);
 
     TS_Widget *selector = NewDataFileSelector();
     TS_TableAddMany(window, TS_NewLabel("Game"), selector);
@@ -460,12 +466,7 @@ void OpenJoinGameDialog(TS_Widget *widget, void *user_data)
     AddWide(window, TS_NewButtonCb("Add extra parameters...", OpenExtraParamsDialog, nullptr));
     TS_TableFocusOn(window, address);
 
-    TS_WindowAction *add_wads = TS_NewAction('w', "Add WADs");
-    TS_Connect(add_wads, "pressed", OpenAddWadsDialog, nullptr);
-    TS_WindowSetAction(window, 1, add_wads);
-    TS_WindowAction *connect = TS_NewAction(TS_KEY_F10, "Connect");
-    TS_Connect(connect, "pressed", ConnectPressed, nullptr);
-    TS_WindowSetAction(window, 2, connect);
+    SetLaunchActions(window, "Connect", ConnectPressed, nullptr);
 }
 
 bool TakeServerForJoin(const char *address, int player_count, int game_mode, int game_mission)

@@ -418,6 +418,27 @@ TEST_F(MultiplayerTest, Dialogs_HaveTheirRowsActionsAndHelpPages)
     EXPECT_STREQ(go->label, "Start");
     TS_DrawDesktop();
     shelltest::MaybeSaveScreen(screen, "start-game");
+
+    // The two windows of added files and parameters: ten slots each.
+    Press(start, 'w');
+    TS_Window *wads = TS_TopWindow();
+    EXPECT_STREQ(wads->title, "Add WADs");
+    auto selectors = FindAll<TS_FileSelector>(wads, &TS_FileSelectorOps);
+    ASSERT_EQ(selectors.size(), 10u);
+    EXPECT_EQ(selectors[9]->width, 60);
+    EXPECT_STREQ(selectors[0]->prompt, "Select a WAD file");
+    EXPECT_STREQ(selectors[0]->extensions[2], "deh");
+    TS_DrawDesktop();
+    shelltest::MaybeSaveScreen(screen, "add-wads");
+    Press(wads, TS_KEY_ESCAPE);
+    TS_Window *params = PressButton(start, "Add extra parameters...");
+    EXPECT_STREQ(params->title, "Extra command line parameters");
+    auto boxes = FindAll<TS_InputBox>(params, &TS_StringInputOps);
+    ASSERT_EQ(boxes.size(), 10u);
+    EXPECT_EQ(boxes[0]->width, 70);
+    TS_DrawDesktop();
+    shelltest::MaybeSaveScreen(screen, "extra-params");
+    Press(params, TS_KEY_ESCAPE);
     TS_CloseWindow(start);
 
     OpenWarpDialog(nullptr, nullptr);
