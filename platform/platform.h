@@ -126,7 +126,8 @@ int PL_DataFolders(char **out, int max);
 // Windows: CreateProcessW of the command line "program" "argument", each quoted.
 int PL_RunAndWait(const char *program, const char *argument);
 // Opens a document or address the desktop's way. 1 on success, 0 on failure. POSIX: xdg-open from
-// PATH with the address as its only argument, success being its exit status 0.
+// PATH with the address as its only argument, success being its exit status 0; a path that begins
+// with "-" is passed as "./" followed by the path, so the opener never takes it for an option.
 int PL_OpenWithShell(const char *path_or_address);
 
 // --- Devices -------------------------------------------------------------------------------

@@ -816,7 +816,12 @@ int PL_RunAndWait(const char *program, const char *argument)
 
 int PL_OpenWithShell(const char *path_or_address)
 {
-    const char *argv[] = {"xdg-open", path_or_address, nullptr};
+    // A path from a configuration file may begin with "-"; as "./-..." it still names the same
+    // file and can never be read as one of the opener's options.
+    std::string target = path_or_address;
+    if (target[0] == '-')
+        target.insert(0, "./");
+    const char *argv[] = {"xdg-open", target.c_str(), nullptr};
     return SpawnAndWait(argv, true) == 0 ? 1 : 0;
 }
 

@@ -603,6 +603,14 @@ TEST_F(PlatformProcesses, OpenWithShellRunsTheDesktopOpenerWithTheAddressAlone)
     EXPECT_EQ(PL_OpenWithShell(address), 1);
     EXPECT_EQ(fixtures::ReadFile(opener + ".args"), std::string(address) + "\n");
 
+    // A relative path that looks like an option reaches the opener as a path.
+    EXPECT_EQ(PL_OpenWithShell("--manual"), 1);
+    EXPECT_EQ(fixtures::ReadFile(opener + ".args"), "./--manual\n");
+    EXPECT_EQ(PL_OpenWithShell("-"), 1);
+    EXPECT_EQ(fixtures::ReadFile(opener + ".args"), "./-\n");
+    EXPECT_EQ(PL_OpenWithShell("music/-packs"), 1);
+    EXPECT_EQ(fixtures::ReadFile(opener + ".args"), "music/-packs\n") << "only a leading dash";
+
     Script("xdg-open", 3);
     EXPECT_EQ(PL_OpenWithShell(address), 0) << "a failing opener is a failure";
 

@@ -323,6 +323,11 @@ TEST_F(SoundDialogTest, MusicPacks_OpensTheFolderOrSaysItCouldNot)
     EXPECT_EQ(ReadFile(bin.file("opened.txt")), "/home/player/music packs\n");
     EXPECT_EQ(TS_TopWindow(), window) << "no message on success";
 
+    // A path read from the file never reaches the opener as one of its options.
+    M_AssignVariableText("music_pack_path", "--help");
+    ASSERT_EQ(shelltest::Press(window, 'm'), 1);
+    EXPECT_EQ(ReadFile(bin.file("opened.txt")), "./--help\n");
+
     FakeOpener(bin, 4);
     ASSERT_EQ(shelltest::Press(window, 'm'), 1);
     TS_Window *message = TS_TopWindow();
