@@ -48,13 +48,16 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Seconds per pass of the bare program: its own window of w x h, one streaming texture.
+// Seconds per pass of the bare program: its own window of w x h, a renderer asked for vertical
+// sync as the screen's is, one streaming texture.
 double BarePass(int w, int h, long passes)
 {
     SDL_Window *window =
         SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
     SDL_Renderer *renderer =
-        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        window != nullptr
+            ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC)
+            : nullptr;
     SDL_Texture *texture = renderer != nullptr
                                ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                    SDL_TEXTUREACCESS_STREAMING, w, h)
