@@ -93,7 +93,7 @@ TEST_F(MultiplayerTest, Launch_WritesTheDialogsArgumentLinesInOrder)
          },
          {"-iwad pellox1.wad", "-skill 3", "-warp 1", "-server", "-port 2342", "-altdeath", "-game",
           "pellox"}},
-        {"Brevane deathmatch, Quolm class on a warp",
+        {"Brevane deathmatch",
          "brevane",
          {},
          OpenStartGameDialog,
@@ -129,15 +129,25 @@ TEST_F(MultiplayerTest, Launch_WritesTheDialogsArgumentLinesInOrder)
          },
          {"-nosound", "-turbo 120", "-iwad vorn.wad", "-skill 3", "-warp 1 1", "-merge",
           "\"/maps/My Maps/keep.wad\"", "\"fix.deh\"", "-game", "vorn"}},
-        {"join with Quolm's class: no skill, warp or server lines",
+        {"join with Quolm's class: no skill, warp or server lines; the class before the extra "
+         "parameters, the data file after them",
          "quolm",
          {"quolm.wad"},
          OpenJoinGameDialog,
          [](TS_Window *w) {
              Choose(w, DropdownStartingWith(w, "Fighter"), "Cleric");
              TypeInto(w, FindAll<TS_InputBox>(w, &TS_StringInputOps)[0], "127.0.0.1:2342");
+             TS_Window *params = PressButton(w, "Add extra parameters...");
+             TypeInto(params, FindAll<TS_InputBox>(params, &TS_StringInputOps)[0], "-nosound");
+             Press(params, TS_KEY_ESCAPE);
+             Press(w, 'w');
+             TS_Window *wads = TS_TopWindow();
+             ASSERT_STREQ(wads->title, "Add WADs");
+             TypeInto(wads, FindAll<TS_FileSelector>(wads, &TS_FileSelectorOps)[0], "fix.deh");
+             Press(wads, TS_KEY_ESCAPE);
          },
-         {"-connect 127.0.0.1:2342", "-class 1", "-iwad quolm.wad", "-game", "quolm"}},
+         {"-connect 127.0.0.1:2342", "-class 1", "-nosound", "-iwad quolm.wad", "-merge",
+          "\"fix.deh\"", "-game", "quolm"}},
     };
     for (const LaunchCase &c : cases) {
         SCOPED_TRACE(c.label);
