@@ -23,8 +23,9 @@ extern char **environ;
 namespace fixtures
 {
 
-// Runs "ip" with the arguments, output discarded; true on exit status 0.
-inline bool RunIp(const std::vector<std::string> &args)
+// Runs "ip" with the arguments; true on exit status 0. Its standard output goes to *out when out
+// is given, else nowhere; its standard error always nowhere.
+inline bool RunIp(const std::vector<std::string> &args, std::string *out = nullptr)
 {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>("ip"));
@@ -32,18 +33,55 @@ inline bool RunIp(const std::vector<std::string> &args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (out != nullptr && pipe(fds) != 0) {
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (out != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
     int spawned = posix_spawnp(&pid, "ip", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (out != nullptr) {
+        close(fds[1]);
+        char buffer[512];
+        ssize_t got;
+        while (spawned == 0 && (got = read(fds[0], buffer, sizeof(buffer))) > 0) {
+            out->append(buffer, static_cast<size_t>(got));
+        }
+        close(fds[0]);
+    }
     if (spawned != 0) {
         return false;
     }
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits, at most timeout_ms, until the link in the namespace is operational. The kernel brings a
+// new veth end to "state UP" a little after "link set up", and until then it drops what is sent on
+// it, so a test's first broadcast could be lost on a busy machine.
+inline bool WaitForLinkUp(const std::string &ns, const std::string &link, int timeout_ms)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        std::string shown;
+        if (RunIp({"-n", ns, "-o", "link", "show", "dev", link}, &shown) &&
+            shown.find(" state UP ") != std::string::npos) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeout_ms)) {
+            return false;
+        }
+        usleep(10000);
+    }
 }
 
 // Enters the named namespace (made by "ip netns add") in the calling process. True when the
@@ -95,7 +133,9 @@ class TestNamespaces
                           server_link_}) &&
                    RunIp({"-n", client_, "link", "set", client_link_, "up"}) &&
                    RunIp({"-n", servers_, "link", "set", server_link_, "up"}) &&
-                   RunIp({"-n", client_, "route", "add", "default", "dev", client_link_});
+                   RunIp({"-n", client_, "route", "add", "default", "dev", client_link_}) &&
+                   WaitForLinkUp(client_, client_link_, 5000) &&
+                   WaitForLinkUp(servers_, server_link_, 5000);
         }
         ok_ = made;
     }
