@@ -149,6 +149,40 @@ TEST_F(DropdownTest, EscapeOrAClickOutsideClosesWithoutAChange)
     EXPECT_EQ(Cells(list), "two  ");
 }
 
+TEST_F(DropdownTest, ChangedCallbackMayCloseTheSelectorOrTheDialog)
+{
+    // The choice's own close of the selector must then leave the freed window alone.
+    struct Case {
+        const char *name;
+        bool closes_dialog; // else the top window, the selector itself
+    } cases[] = {{"closes the selector", false}, {"closes the dialog", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int index = 0;
+        TS_Dropdown *list = Open(10, 4, &index);
+        TS_Connect(list, "changed",
+                   c.closes_dialog ? static_cast<TS_Callback>([](TS_Widget *, void *window) {
+                       TS_CloseWindow(static_cast<TS_Window *>(window));
+                   })
+                                   : static_cast<TS_Callback>([](TS_Widget *, void *) {
+                                         TS_CloseWindow(TS_TopWindow());
+                                     }),
+                   dialog);
+        screen.Key(SDL_SCANCODE_RETURN);
+        Pump();
+        ASSERT_NE(TS_TopWindow(), dialog);
+        screen.Key(SDL_SCANCODE_DOWN);
+        screen.Key(SDL_SCANCODE_RETURN);
+        Pump();
+        EXPECT_EQ(index, 1);
+        EXPECT_EQ(changed, 1) << "announced once";
+        EXPECT_EQ(TS_TopWindow(), c.closes_dialog ? nullptr : dialog);
+        EXPECT_EQ(fixtures::FocusFaults(), "");
+        fixtures::CloseAllWindows();
+        changed = 0;
+    }
+}
+
 TEST_F(DropdownTest, ShowsQuestionMarksOutsideTheListAndNewLabelsAfterSetValues)
 {
     int index = 6;
