@@ -32,7 +32,7 @@
 namespace
 {
 
-constexpr int SEEDS = 4;
+constexpr int SEEDS = 10;
 constexpr int INPUTS_PER_SEED = 200;
 constexpr int MOST_WINDOWS = 10;
 
