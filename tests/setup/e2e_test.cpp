@@ -283,21 +283,31 @@ TEST(DisplayTest, WithoutADisplayTheProgramEndsWithTheReasonAtOnce)
 {
     fixtures::TempDir dir;
     std::filesystem::copy_file(FENLOW_SETUP_PATH, dir.file("fenlow-setup"));
-    // Nothing names a video driver: SDL would fall back to one that shows nothing.
+    // Nothing names a video driver: SDL would fall back to one that shows nothing, for the
+    // screen and for the window of a fatal error alike.
     auto env = xsession::Environment({{"DISPLAY", ""},
                                       {"WAYLAND_DISPLAY", ""},
                                       {"SDL_VIDEODRIVER", ""},
                                       {"HOME", dir.path()},
                                       {"XDG_DATA_HOME", dir.file("xdg")}});
-    std::string out;
-    auto start = std::chrono::steady_clock::now();
-    int status =
-        xsession::Run({dir.file("fenlow-setup"), "-game", "quolm"}, env, &out, 10000, true);
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(status, 255);
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_THAT(out, HasSubstr("Failed to initialize GUI\nno display could be opened (x11 not "
-                               "available"));
+    struct Case {
+        const char *game, *reason;
+    } cases[] = {
+        {"quolm", "Failed to initialize GUI\nno display could be opened (x11 not available"},
+        {"bogus", "Invalid parameter - 'bogus'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.game);
+        std::string out;
+        auto start = std::chrono::steady_clock::now();
+        int status =
+            xsession::Run({dir.file("fenlow-setup"), "-game", c.game}, env, &out, 10000, true);
+        auto seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status, 255);
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_THAT(out, HasSubstr(c.reason));
+    }
 }
 
 // The characters of a window's picture, read back from an xwd dump: each 8 x 16 cell whose
