@@ -279,34 +279,51 @@ TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
 
 // --- No display, and a fatal error's window ---------------------------------------------------
 
+// A display number below the range the test X servers take, with no server behind it.
+std::string DisplayWithoutAServer()
+{
+    for (int number = 150; number < 200; ++number) {
+        struct stat st;
+        std::string n = std::to_string(number);
+        if (stat(("/tmp/.X" + n + "-lock").c_str(), &st) != 0 &&
+            stat(("/tmp/.X11-unix/X" + n).c_str(), &st) != 0)
+            return ":" + n;
+    }
+    return "";
+}
+
 TEST(DisplayTest, WithoutADisplayTheProgramEndsWithTheReasonAtOnce)
 {
     fixtures::TempDir dir;
     std::filesystem::copy_file(FENLOW_SETUP_PATH, dir.file("fenlow-setup"));
-    // Nothing names a video driver: SDL would fall back to one that shows nothing, for the
-    // screen and for the window of a fatal error alike.
-    auto env = xsession::Environment({{"DISPLAY", ""},
-                                      {"WAYLAND_DISPLAY", ""},
-                                      {"SDL_VIDEODRIVER", ""},
-                                      {"HOME", dir.path()},
-                                      {"XDG_DATA_HOME", dir.file("xdg")}});
+    std::string no_server = DisplayWithoutAServer();
+    ASSERT_NE(no_server, "");
     struct Case {
         const char *game, *reason;
     } cases[] = {
         {"quolm", "Failed to initialize GUI\nno display could be opened (x11 not available"},
         {"bogus", "Invalid parameter - 'bogus'"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.game);
-        std::string out;
-        auto start = std::chrono::steady_clock::now();
-        int status =
-            xsession::Run({dir.file("fenlow-setup"), "-game", c.game}, env, &out, 10000, true);
-        auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(status, 255);
-        EXPECT_LT(seconds, 5.0);
-        EXPECT_THAT(out, HasSubstr(c.reason));
+    // DISPLAY unset or naming no server; nothing names a video driver, so SDL would fall back
+    // to one that shows nothing, for the screen and for the window of a fatal error alike.
+    for (const std::string &display : {std::string(), no_server}) {
+        auto env = xsession::Environment({{"DISPLAY", display},
+                                          {"WAYLAND_DISPLAY", ""},
+                                          {"SDL_VIDEODRIVER", ""},
+                                          {"HOME", dir.path()},
+                                          {"XDG_DATA_HOME", dir.file("xdg")}});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "DISPLAY '" << display << "', -game " << c.game);
+            std::string out;
+            auto start = std::chrono::steady_clock::now();
+            int status =
+                xsession::Run({dir.file("fenlow-setup"), "-game", c.game}, env, &out, 10000, true);
+            auto seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(status, 255);
+            EXPECT_LT(seconds, 5.0);
+            EXPECT_THAT(out, HasSubstr(c.reason));
+        }
     }
 }
 
