@@ -129,16 +129,19 @@ static void KeepFocusVisible(TS_ScrollPane *pane)
     } else if (ly <= top) {
         pane->sy += ly - top;
     }
-    // Sideways only when no column of the widget is in view: a widget wider than the viewport
-    // (a row of a wide list) is always partly in view, and pulling it back to its left edge
-    // before every key would undo each step the pane scrolls by itself.
+    // Sideways, a widget that fits the viewport is brought wholly into view. One wider than the
+    // viewport (a row of a wide list) is moved only when no column of it is in view: pulling it
+    // back to its left edge before every key would undo each step the pane scrolls by itself.
     int left = pane->x, right = pane->x + pane->vw;
     int lx = leaf->x, lw = static_cast<int>(leaf->w);
-    if (lx + lw <= left) {
+    if (lw <= pane->vw) {
+        if (lx < left) {
+            pane->sx += lx - left;
+        } else if (lx + lw > right) {
+            pane->sx += (lx + lw) - right;
+        }
+    } else if (lx + lw <= left || lx >= right) {
         pane->sx += lx - left;
-    } else if (lx >= right) {
-        int to_right_edge = (lx + lw) - right, to_left_edge = lx - left;
-        pane->sx += to_right_edge < to_left_edge ? to_right_edge : to_left_edge;
     }
 }
 

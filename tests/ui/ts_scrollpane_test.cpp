@@ -346,7 +346,7 @@ TEST_F(ScrollPaneTest, RightScrollsAListWiderThanThePaneToItsEnd)
     EXPECT_EQ(pane->sx, 0);
 }
 
-TEST_F(ScrollPaneTest, SelectionMovedOutOfViewSidewaysIsScrolledBackIn)
+TEST_F(ScrollPaneTest, SelectionMovedSidewaysIsBroughtWhollyIntoView)
 {
     table = TS_NewTable(3);
     TS_TableAdd(table, TS_NewButton("Column A"));
@@ -354,13 +354,25 @@ TEST_F(ScrollPaneTest, SelectionMovedOutOfViewSidewaysIsScrolledBackIn)
     TS_TableAdd(table, TS_NewButton("Column C"));
     TS_TableSetColumnWidths(table, 10, 10, 10);
     TS_ScrollPane *pane = Open(TS_NewScrollPane(12, 0, table));
-    Press(SDL_SCANCODE_RIGHT); // B is partly in view: no scroll
-    EXPECT_EQ(pane->sx, 0);
-    Press(SDL_SCANCODE_RIGHT); // C is out of view: its right edge comes to the viewport's
-    EXPECT_EQ(pane->sx, 18);
-    EXPECT_EQ(screen.Row(pane->y, pane->x + 2, 8), "Column C");
-    Press(SDL_SCANCODE_LEFT, 2); // A is out of view again: its left edge comes back
-    EXPECT_EQ(pane->sx, 0);
+    struct Step {
+        SDL_Scancode key;
+        int sx;
+        const char *seen; // the selected button's text at its place in the viewport
+    } steps[] = {
+        {SDL_SCANCODE_RIGHT, 8, "Column B"},  // partly in view: its right edge comes to the pane's
+        {SDL_SCANCODE_RIGHT, 18, "Column C"}, // out of view
+        {SDL_SCANCODE_LEFT, 10, "Column B"},  // partly in view on the left: its left edge comes
+        {SDL_SCANCODE_LEFT, 0, "Column A"},
+    };
+    for (const Step &step : steps) {
+        Press(step.key);
+        EXPECT_EQ(pane->sx, step.sx) << step.seen;
+        const TS_Widget *leaf = TS_TableFocusedLeaf(table);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_GE(leaf->x, pane->x);
+        EXPECT_LE(leaf->x + static_cast<int>(leaf->w), pane->x + pane->vw);
+        EXPECT_EQ(screen.Row(pane->y, leaf->x, 8), step.seen);
+    }
 }
 
 } // namespace
