@@ -258,6 +258,36 @@ TEST_F(ServerBrowserTest, ServerWithoutLocalDataFileIsJoinedWithAWarningAndEmpty
     }
 }
 
+TEST_F(ServerBrowserTest, HostileAnswerIsShownBoundedAndNamesNoGameOfItsOwn)
+{
+    // A description far past the row's room, the largest counts a record holds, and a mission
+    // and mode that no game has: the row is cut to its buffer, and choosing it names no real file.
+    FakeServerInfo info = Server("", 255, vorn, retail);
+    info.description = std::string(300, 'x');
+    info.player_limit = 255;
+    info.game_mission = 255;
+    info.game_mode = 254;
+    FakeServer &odd = AddServer(info);
+
+    TS_Window *browser = OpenBrowser("vorn", {"vorn.wad"});
+    ASSERT_TRUE(RunPasses());
+    ASSERT_EQ(ServerBrowserRowCount(), 1);
+    std::vector<std::string> labels = shelltest::LabelTexts(browser);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1], "(255/255) " + std::string(46 - 10, 'x'));
+
+    TS_Window *top = PressButton(browser, odd.peer.LoopbackText().c_str());
+    ASSERT_NE(top, join);
+    EXPECT_THAT(shelltest::FirstLabelText(top),
+                HasSubstr("seems to be:\n\n   Unknown game?\n\nbut the IWAD file unknown.wad"));
+    Press(top, TS_KEY_ESCAPE);
+    ASSERT_EQ(TS_TopWindow(), join);
+    EXPECT_STREQ(Address(), odd.peer.LoopbackText().c_str());
+    EXPECT_EXIT(Press(join, TS_KEY_F10), ::testing::ExitedWithCode(0), "");
+    EXPECT_THAT(ResponseLines(), ElementsAre("-connect " + odd.peer.LoopbackText(),
+                                             "-iwad vorn.wad", "-game", "vorn"));
+}
+
 TEST_F(ServerBrowserTest, ClosedBeforeTheSearchEndsAsksAndReadsNothingMore)
 {
     FakeServer &late = AddServer(Server("Late", 1, vorn, retail));
