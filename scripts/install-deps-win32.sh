@@ -32,6 +32,8 @@ packages=(
   wine wine32:i386
   xvfb xauth xdotool
   googletest
+  # the end-to-end driver, a program of the build machine
+  g++ pkg-config libsdl2-dev libsdl2-net-dev libgtest-dev libgmock-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -34,4 +34,13 @@ version=$(wine "$build/fenlow-setup.exe" -version | tr -d '\r')
 echo "$version"
 [ "$version" = "Fenlow Vorn 7.0.0" ]
 
+echo "== fenlow-setup.exe under Wine on an X server, driven by key presses"
+# The driver is a program of the build machine (it starts Xvfb, Wine and xdotool), built in a
+# folder of its own inside the Windows build tree.
+host="$build/host-e2e"
+cmake -S "$root" -B "$host" -G Ninja -DFENLOW_BENCH=OFF -DFENLOW_WERROR=ON \
+  -DFENLOW_WIN32_BUILD_DIR="$build" >/dev/null
+cmake --build "$host" --parallel "$(nproc)" --target test_wine_e2e_test
+"$host/tests/wine/test_wine_e2e_test"
+
 (cd "$build" && cpack -G ZIP >/dev/null && ls -l ./*.zip)

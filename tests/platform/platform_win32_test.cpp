@@ -100,9 +100,9 @@ TEST(Win32Registry, DataFileSearchFollowsTheSeededInstallRecords)
           "Brevane Gold\\base", "Quolm\\base", "Quolm Saltvault\\base", "Pellox\\base"})
         expected.push_back(std::string("C:\\Steam\\steamapps\\common\\") + sub);
     // The legacy folders close the list: Windows has no system data folders to add.
-    for (const char *fixed : {"\\vorn2", "\\sunderfall", "\\ashcourt", "\\vorn_se", "\\vorn",
-                              "\\vorns", "\\vornsw", "\\brevane", "\\brevanegold", "\\quolm",
-                              "\\quolmvault", "\\pellox"})
+    for (const char *fixed :
+         {"\\vorn2", "\\sunderfall", "\\ashcourt", "\\vorn_se", "\\vorn", "\\vorns", "\\vornsw",
+          "\\brevane", "\\brevanegold", "\\quolm", "\\quolmvault", "\\pellox"})
         expected.push_back(fixed);
     EXPECT_EQ(dirs, expected);
 }
@@ -147,12 +147,14 @@ TEST(Win32Files, NamesOutsideAsciiReachTheDiskAsUtf16)
 {
     fixtures::TempDir tmp;
     // Latin, Greek, CJK and a letter outside the basic plane (a surrogate pair in UTF-16).
-    const std::string folder = tmp.file("Sp\xC3\xAD" "ele \xCE\xB1\xE6\x97\xA5 \xF0\x9F\x8E\xAE");
+    const std::string folder = tmp.file("Sp\xC3\xAD"
+                                        "ele \xCE\xB1\xE6\x97\xA5 \xF0\x9F\x8E\xAE");
     ASSERT_EQ(PL_MakeDirectory(folder.c_str()), 0);
     EXPECT_EQ(PL_MakeDirectory(folder.c_str()), -1) << "exists already";
     EXPECT_TRUE(fs::is_directory(fs::path(Wide(folder))));
 
-    const std::string file = folder + "\\d\xC3\xA9" "faut.cfg";
+    const std::string file = folder + "\\d\xC3\xA9"
+                                      "faut.cfg";
     FILE *out = PL_OpenFile(file.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     fputs("abc", out);
@@ -167,7 +169,8 @@ TEST(Win32Files, NamesOutsideAsciiReachTheDiskAsUtf16)
     EXPECT_EQ(M_FileReadable(file.c_str()), 1);
 
     // A save replaces the old file and writes each line end as CR LF.
-    const std::string saved = folder + "\\\xC3\xBC" "ber.cfg";
+    const std::string saved = folder + "\\\xC3\xBC"
+                                       "ber.cfg";
     for (const char *text : {"old\n", "a 1\nb 2\n"})
         ASSERT_EQ(PL_SaveFile(saved.c_str(), text, strlen(text), PL_SAVE_SETTINGS), 0);
     std::ifstream back(fs::path(Wide(saved)), std::ios::binary);

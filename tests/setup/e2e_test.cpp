@@ -82,24 +82,6 @@ class EndToEndTest : public ::testing::Test
         return program.Wait(EXIT_WAIT_MS); // the destructor ends it if it is still running
     }
     std::string record() const { return folder.file("game-record.txt"); }
-    // The keys that press the main menu's launch row: one Down per row above it, counted on the
-    // menu itself, then Return.
-    static std::vector<std::string> LaunchKeys()
-    {
-        shelltest::ResetShell();
-        shelltest::ChooseGame(2); // Quolm, as the runs here
-        TS_Window *menu = OpenMainMenu();
-        std::vector<std::string> keys;
-        for (const std::string &label : shelltest::ButtonLabels(menu)) {
-            if (label == LaunchLabel(current_mission))
-                break;
-            keys.push_back("Down");
-        }
-        keys.push_back("Return");
-        shelltest::ResetShell();
-        return keys;
-    }
-
     xsession::XServer x;
     fixtures::TempDir folder;
 };
@@ -134,7 +116,8 @@ TEST_F(EndToEndTest, SecondStart_ReadsTheSavedFilesBack)
 
 TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
 {
-    ASSERT_EQ(RunWithKeys(LaunchKeys(), {"-nomonsters", "-file", "My Games/a.wad"}), 0);
+    ASSERT_EQ(RunWithKeys(shelltest::LaunchRowKeys(2), {"-nomonsters", "-file", "My Games/a.wad"}),
+              0);
 
     EXPECT_TRUE(FileExists(folder.file("quolm.cfg")));
     EXPECT_TRUE(FileExists(folder.file("fenlow-quolm.cfg")));
@@ -152,7 +135,9 @@ TEST_F(EndToEndTest, DroppedFiles_ReachTheGameAsOptionGroups)
     // Files dropped on a per-game setup name: nothing but absolute paths on the command line.
     std::filesystem::copy_file(FENLOW_SETUP_PATH, folder.file("fenlow-quolm-setup"));
     std::string patch = folder.file("fix.deh"), mod = folder.file("mod.wad");
-    ASSERT_EQ(RunCommandWithKeys({folder.file("fenlow-quolm-setup"), patch, mod}, LaunchKeys()), 0);
+    ASSERT_EQ(RunCommandWithKeys({folder.file("fenlow-quolm-setup"), patch, mod},
+                                 shelltest::LaunchRowKeys(2)),
+              0);
     std::string record_text = ReadFile(record());
     EXPECT_THAT(record_text,
                 HasSubstr("\nline -merge\nline " + mod + "\nline -deh\nline " + patch + "\n"));
@@ -238,7 +223,7 @@ TEST_F(EndToEndTest, InstalledLayout_KeepsSettingsPerUserWhenTheProgramsFolderIs
     ASSERT_NE(at, std::string::npos);
     main_file.replace(at, 32, "screenblocks                  7");
     ASSERT_TRUE(fixtures::WriteFile(own + "quolm.cfg", main_file));
-    ASSERT_EQ(RunCommandWithKeys(command, LaunchKeys()), 0);
+    ASSERT_EQ(RunCommandWithKeys(command, shelltest::LaunchRowKeys(2)), 0);
     EXPECT_EQ(ReadFile(own + "quolm.cfg"), main_file);
     std::string record_text = ReadFile(record());
     EXPECT_THAT(record_text, HasSubstr("arg " + bin + "/fenlow-quolm\n"));

@@ -22,6 +22,7 @@
 #include "setup/display.h"
 #include "setup/execute.h"
 #include "setup/identity.h"
+#include "setup/mainmenu.h"
 #include "setup/multiplayer.h"
 #include "setup/mode.h"
 #include "setup/sound.h"
@@ -158,6 +159,24 @@ inline std::vector<std::string> ButtonLabels(TS_Window *window)
             labels.push_back(static_cast<TS_Button *>(cell)->label);
     }
     return labels;
+}
+
+// The key names (xdotool's) that press the main menu's launch row of the game at index (Vorn 0 ...
+// Pellox 3): one Down per row above it, counted on the menu itself, then Return.
+inline std::vector<std::string> LaunchRowKeys(int game)
+{
+    ResetShell();
+    ChooseGame(game);
+    TS_Window *menu = OpenMainMenu();
+    std::vector<std::string> keys;
+    for (const std::string &label : ButtonLabels(menu)) {
+        if (label == LaunchLabel(current_mission))
+            break;
+        keys.push_back("Down");
+    }
+    keys.push_back("Return");
+    ResetShell();
+    return keys;
 }
 
 // The text of the first label in a window's table ("" when it has none), lines joined by "\n".

@@ -1,0 +1,159 @@
+// The Windows program as a player uses it, under Wine: a real X server, real key presses, started
+// with "-game quolm" in an empty folder beside the fake game (as fenlow-quolm.exe). Escape then
+// Enter saves both files beside the program in the Windows text form and ends it; a second start
+// reads them back; the main menu's launch row runs the game with the response file in TEMP.
+// WINEPREFIX (and WINEDEBUG) come from the caller's environment.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/setup/shell_fixture.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr int WINDOW_WAIT_MS = 60000; // a first start in a fresh Wine prefix is slow
+constexpr int EXIT_WAIT_MS = 30000;
+
+// The Windows name of a path of this machine: Wine's drive Z: is the root folder.
+std::string WindowsPath(const std::string &path)
+{
+    std::string result = "Z:" + path;
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+}
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// True when every line of the text ends in CR LF.
+bool AllLinesEndInCrLf(const std::string &text)
+{
+    size_t lines = 0, crlf = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++lines;
+            crlf += i > 0 && text[i - 1] == '\r';
+        }
+    }
+    return lines > 0 && lines == crlf;
+}
+
+// What a Windows command prints, one line without its line end; "" when it failed.
+std::string WineOutput(const std::vector<std::string> &argv)
+{
+    std::string out;
+    if (xsession::Run(argv, xsession::Environment({}), &out, EXIT_WAIT_MS) != 0)
+        return "";
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+class WineEndToEndTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Start()) << "no X server could be started";
+        const std::string build = FENLOW_WIN32_BUILD_DIR;
+        for (const char *file : {"fenlow-setup.exe", "SDL2.dll", "SDL2_net.dll"})
+            fs::copy_file(build + "/" + file, folder.file(file));
+        fs::copy_file(FENLOW_FAKEGAME_PATH, folder.file("fenlow-quolm.exe"));
+    }
+    void TearDown() override { x.Stop(); }
+
+    // Starts the program in its folder with "-game quolm" and the extra arguments, waits for its
+    // window and presses the keys; the program's exit status (-1 when it did not end in time).
+    int RunWithKeys(const std::vector<std::string> &keys,
+                    const std::vector<std::string> &extra_args = {})
+    {
+        std::vector<std::string> argv = {"wine", folder.file("fenlow-setup.exe"), "-game", "quolm"};
+        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+        xsession::Child program;
+        // SDL's Windows video driver with its software renderer: Wine here has no OpenGL.
+        EXPECT_TRUE(
+            program.Start(argv,
+                          x.ClientEnvironment({{"SDL_VIDEODRIVER", ""},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"SDL_RENDER_DRIVER", "software"},
+                                               {"FENLOW_FAKEGAME_RECORD", WindowsPath(record())}}),
+                          folder.path()));
+        std::string window = x.FindWindow("^Fenlow Quolm Setup ver 7\\.0\\.0$", WINDOW_WAIT_MS);
+        EXPECT_NE(window, "") << "the main menu's desktop never appeared";
+        if (window.empty())
+            return -1;
+        EXPECT_TRUE(x.PressKeys(window, keys));
+        return program.Wait(EXIT_WAIT_MS); // the destructor ends it if it is still running
+    }
+    std::string record() const { return folder.file("game-record.txt"); }
+
+    xsession::XServer x;
+    fixtures::TempDir folder;
+};
+
+TEST_F(WineEndToEndTest, QuitAndYes_SavesBothFilesBesideTheProgramWithWindowsLineEnds)
+{
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+
+    std::string main_file = fixtures::ReadFile(folder.file("quolm.cfg"));
+    std::string extra_file = fixtures::ReadFile(folder.file("fenlow-quolm.cfg"));
+    EXPECT_TRUE(AllLinesEndInCrLf(main_file));
+    EXPECT_TRUE(AllLinesEndInCrLf(extra_file));
+    EXPECT_THAT(main_file, HasSubstr("key_up                        72\r\n"));
+    EXPECT_THAT(main_file, HasSubstr("screenblocks                  10\r\n"));
+    // The save folder is written with the system's separator.
+    EXPECT_THAT(main_file, HasSubstr("savedir                       \"qolmdata\\\"\r\n"));
+    EXPECT_THAT(extra_file, HasSubstr("key_arti_all                  14\r\n"));
+    EXPECT_FALSE(fixtures::FileExists(record())) << "quitting never starts the game";
+}
+
+TEST_F(WineEndToEndTest, SecondStart_ReadsTheSavedFilesBack)
+{
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+    std::string main_file = fixtures::ReadFile(folder.file("quolm.cfg"));
+    size_t at = main_file.find("screenblocks                  10\r\n");
+    ASSERT_NE(at, std::string::npos);
+    main_file.replace(at, 32, "screenblocks                  7");
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("quolm.cfg"), main_file));
+
+    ASSERT_EQ(RunWithKeys({"Escape", "Return"}), 0);
+    EXPECT_EQ(fixtures::ReadFile(folder.file("quolm.cfg")), main_file)
+        << "read back and saved unchanged";
+}
+
+TEST_F(WineEndToEndTest, LaunchRow_RunsTheGameWithTheResponseFileInTemp)
+{
+    ASSERT_EQ(RunWithKeys(shelltest::LaunchRowKeys(2), {"-nomonsters", "-file", "My Games\\a.wad"}),
+              0);
+
+    EXPECT_TRUE(fixtures::FileExists(folder.file("quolm.cfg")));
+    EXPECT_TRUE(fixtures::FileExists(folder.file("fenlow-quolm.cfg")));
+    // Wine gives its programs the user's TEMP from the registry, whatever this process's is.
+    const std::string temp = WineOutput({"wine", "cmd", "/c", "echo %TEMP%"});
+    ASSERT_NE(temp, "");
+    const std::string rsp = temp + "\\tallowin.rsp";
+    EXPECT_EQ(WithoutCarriageReturns(fixtures::ReadFile(record())),
+              "run\narg " + WindowsPath(folder.file("fenlow-quolm.exe")) + "\narg @" + rsp +
+                  "\nrsp " + rsp +
+                  "\nline -game\nline quolm\nline -nomonsters\nline -file\n"
+                  "line \"My Games\\a.wad\"\n");
+    const std::string rsp_here = WineOutput({"wine", "winepath", "-u", rsp});
+    ASSERT_NE(rsp_here, "");
+    EXPECT_FALSE(fixtures::FileExists(rsp_here)) << "removed afterwards";
+}
+
+} // namespace
