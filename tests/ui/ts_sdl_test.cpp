@@ -288,7 +288,9 @@ TEST(ScreenOpen, FailsWithoutAVideoDriver)
 
 TEST(ScreenOpen, RefusesADriverThatShowsNothingUnlessItWasAskedFor)
 {
-    // No display to reach: SDL falls back to a driver that draws nowhere.
+#if FENLOW_TESTS_POSIX
+    // No display to reach: SDL falls back to a driver that draws nowhere. (Windows always has its
+    // own video driver; there is nothing to fall back from.)
     ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
     {
         ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
@@ -301,6 +303,7 @@ TEST(ScreenOpen, RefusesADriverThatShowsNothingUnlessItWasAskedFor)
         EXPECT_NE(reason.find("\"offscreen\" video driver"), std::string::npos) << reason;
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     }
+#endif
     // Named when the screen opens, alone or in a list, in any letter case.
     for (const char *asked : {"offscreen", "dummy", "x11,OffScreen"}) {
         ScopedEnv driver("SDL_VIDEODRIVER", asked);
