@@ -18,3 +18,13 @@ if [ -n "$leaks" ]; then
   echo "$leaks" >&2
   exit 1
 fi
+
+# Tests built for both systems reach the environment and temporary folders through the test
+# helpers (fixtures::SetEnv, fixtures::UnsetEnv, fixtures::TempDir), which work on Windows too.
+posix_calls=$(cd "$root" && grep -rnE '\b(setenv|unsetenv|mkdtemp)\(' tests --include='*.cpp' --include='*.h' |
+  grep -vE '_posix_test\.cpp:|tests/setup/xsession\.h:|tests/setup/e2e_test\.cpp:' || true)
+if [ -n "$posix_calls" ]; then
+  echo "POSIX-only calls in tests that Windows builds too (use the fixtures' helpers):" >&2
+  echo "$posix_calls" >&2
+  exit 1
+fi

@@ -27,14 +27,14 @@ class MultiplayerTest : public dialogtest::DialogTest
   protected:
     void TearDown() override
     {
-        unsetenv("VORNWADDIR");
+        fixtures::UnsetEnv("VORNWADDIR");
         DialogTest::TearDown();
     }
     void Start(const char *game, const std::vector<std::string> &data = {})
     {
         for (const std::string &name : data)
             ASSERT_TRUE(fixtures::WriteFile(data_dir.file(name), ""));
-        setenv("VORNWADDIR", data_dir.path().c_str(), 1);
+        fixtures::SetEnv("VORNWADDIR", data_dir.path().c_str());
         D_ResetSearchDirsForTest();
         program = dir.path() + "/fenlow-setup";
         shelltest::SetArguments({program.c_str(), "-game", game});
