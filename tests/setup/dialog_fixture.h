@@ -67,8 +67,8 @@ inline SavedFiles ReadAndSave(GameMission mission, const char *main_name, const 
     M_ReadConfigFiles();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(M_WriteConfigFiles(), 1);
-    SavedFiles saved = {fixtures::ReadFile(dir.file(main_name)),
-                        fixtures::ReadFile(dir.file(extra_name))};
+    SavedFiles saved = {fixtures::ReadTextFile(dir.file(main_name)),
+                        fixtures::ReadTextFile(dir.file(extra_name))};
     shelltest::ResetShell();
     return saved;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/setup/shell_fixture.h"
 #include "ui/ts_window.h"
 
@@ -111,7 +112,7 @@ TEST_F(GameSelectTest, SelectGame_OffersInstalledGamesInTableOrderAndWaitsForThe
     shelltest::Press(chooser, TS_KEY_ENTER);
     EXPECT_EQ(continuation_runs, 1);
     EXPECT_STREQ(CurrentGameName(), "Brevane");
-    EXPECT_STREQ(GameExecutableName(), "fenlow-brevane");
+    EXPECT_EQ(std::string(GameExecutableName()), std::string("fenlow-brevane") + PL_ExeSuffix());
     ASSERT_NE(FoundDataFiles(), nullptr);
     EXPECT_STREQ(FoundDataFiles()[0]->name, "brevane1.wad");
     EXPECT_EQ(FoundDataFiles()[1], nullptr);
@@ -199,7 +200,10 @@ TEST_F(GameSelectTest, BindGameVariables_PutsQuolmSavesInItsOwnFolderBesideTheEx
 {
     fixtures::TempDir dir;
     std::string file = WrittenMainFile(2, dir.path(), true);
-    EXPECT_NE(file.find("savedir                       \"qolmdata/\"\n"), std::string::npos)
+    // The save folder ends in the system's separator.
+    EXPECT_NE(file.find(std::string("savedir                       \"qolmdata") +
+                        PL_DirSeparator() + "\"\n"),
+              std::string::npos)
         << file;
     EXPECT_NE(file.find("messageson                    1\n"), std::string::npos);
 

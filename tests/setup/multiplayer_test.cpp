@@ -172,7 +172,7 @@ TEST_F(MultiplayerTest, Launch_SavesTheConfigurationBeforeTheGameRuns)
     key_up = 'w';
     OpenWarpDialog(nullptr, nullptr);
     EXPECT_EXIT(Press(TS_TopWindow(), TS_KEY_F10), ::testing::ExitedWithCode(0), "");
-    EXPECT_THAT(fixtures::ReadFile(dir.file("default.cfg")),
+    EXPECT_THAT(fixtures::ReadTextFile(dir.file("default.cfg")),
                 ::testing::HasSubstr("key_up                        17\n"));
 }
 
