@@ -257,6 +257,20 @@ class XServer
         return true;
     }
 
+    // Waits up to window_ms for a window whose name matches the pattern, presses the keys in it,
+    // then waits up to exit_ms for the program to end: its exit status, -2 when no window
+    // appeared, -1 when it did not end in time.
+    int PressKeysAndWait(Child &program, const std::string &pattern,
+                         const std::vector<std::string> &keys, int window_ms, int exit_ms)
+    {
+        std::string window = FindWindow(pattern, window_ms);
+        if (window.empty())
+            return -2;
+        if (!PressKeys(window, keys))
+            return -1;
+        return program.Wait(exit_ms);
+    }
+
   private:
     std::string display_;
     Child server_;

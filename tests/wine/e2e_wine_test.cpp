@@ -92,12 +92,9 @@ class WineEndToEndTest : public ::testing::Test
                                                {"SDL_RENDER_DRIVER", "software"},
                                                {"FENLOW_FAKEGAME_RECORD", WindowsPath(record())}}),
                           folder.path()));
-        std::string window = x.FindWindow("^Fenlow Quolm Setup ver 7\\.0\\.0$", WINDOW_WAIT_MS);
-        EXPECT_NE(window, "") << "the main menu's desktop never appeared";
-        if (window.empty())
-            return -1;
-        EXPECT_TRUE(x.PressKeys(window, keys));
-        return program.Wait(EXIT_WAIT_MS); // the destructor ends it if it is still running
+        // -2: the main menu's desktop never appeared. The destructor ends a program still running.
+        return x.PressKeysAndWait(program, "^Fenlow Quolm Setup ver 7\\.0\\.0$", keys,
+                                  WINDOW_WAIT_MS, EXIT_WAIT_MS);
     }
     std::string record() const { return folder.file("game-record.txt"); }
 
