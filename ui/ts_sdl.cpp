@@ -40,10 +40,14 @@ static const TS_Font *glyph_font;  // whose glyphs are drawn (never "normal-high
 static SDL_Window *window;
 static SDL_Renderer *renderer;
 static SDL_Surface *surface;
-// The picture the renderer shows: a streaming texture of the surface's size, made when the screen
-// opens (again only when the surface size changes with the font) and filled from the surface
-// through the palette at every present.
+// The picture the renderer shows: a streaming texture of the surface's size, made at the first
+// present (again only when the surface size changes with the font) and painted whole from the
+// shown cells through the palette at every present.
 static SDL_Texture *texture;
+// Each cell as last presented: its glyph and its colours after blinking (fg | bg << 4). The
+// texture and, when asked for, the 8-bit surface are both painted from it.
+static unsigned char shown[TS_SCREEN_W * TS_SCREEN_H * 2];
+static bool surface_stale;     // the surface lags the shown cells
 static int window_w, window_h; // logical window size chosen at open, for the mouse mapping
 static TS_KeyMode key_mode = TS_KEYS_NORMAL;
 static int mouse_column, mouse_row;
@@ -102,8 +106,12 @@ const TS_Font *TS_ScreenFont(void)
     return screen_font;
 }
 
+static void PaintSurface(void);
+
 SDL_Surface *TS_ScreenSurface(void)
 {
+    if (surface != nullptr && surface_stale)
+        PaintSurface();
     return surface;
 }
 
@@ -226,6 +234,9 @@ int TS_ScreenOpen(void)
     }
     SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
 
+    // A never-presented cell is glyph 0 in black on black, as the new surface's zero pixels are.
+    memset(shown, 0, sizeof shown);
+    surface_stale = false;
     key_mode = TS_KEYS_NORMAL;
     mouse_column = mouse_row = 0;
     TS_ScreenBufferCreate();
@@ -264,45 +275,86 @@ static int Clamp(int v, int lo, int hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// Each glyph byte as eight pixel masks (0xFF for a set bit), leftmost pixel first.
-static unsigned char bit_masks[256][8];
+// Each glyph byte as eight pixel masks (all bits set for a set bit), leftmost pixel first.
+static Uint8 bit_masks[256][8];
+static Uint32 bit_masks32[256][8];
 
 static void InitBitMasks(void)
 {
     for (int byte = 0; byte < 256; ++byte) {
-        for (int bit = 0; bit < 8; ++bit)
+        for (int bit = 0; bit < 8; ++bit) {
             bit_masks[byte][bit] = (byte >> bit) & 1 ? 0xFF : 0x00;
-    }
-}
-
-// Paints one cell's glyph at its pixel position; set bits take fg, clear bits bg. Eight pixels
-// are made at a time from one glyph byte: a whole row of the 8- and 16-pixel fonts, or two
-// rows of the 4-pixel font.
-static void PaintCell(int column, int row, int ch, Uint8 fg, Uint8 bg)
-{
-    const int gw = glyph_font->w, gh = glyph_font->h, pitch = surface->pitch;
-    const int bytes = gw * gh / 8;
-    const unsigned char *bits = glyph_font->data + ch * bytes;
-    Uint8 *origin = static_cast<Uint8 *>(surface->pixels) + row * gh * pitch + column * gw;
-    const Uint64 fg8 = fg * 0x0101010101010101ull, bg8 = bg * 0x0101010101010101ull;
-    for (int i = 0; i < bytes; ++i) {
-        Uint64 mask, pixels;
-        memcpy(&mask, bit_masks[bits[i]], 8);
-        pixels = (mask & fg8) | (~mask & bg8);
-        int first = i * 8;
-        Uint8 *dst = origin + (first / gw) * pitch + first % gw;
-        if (gw >= 8) {
-            memcpy(dst, &pixels, 8);
-        } else {
-            unsigned char eight[8];
-            memcpy(eight, &pixels, 8);
-            memcpy(dst, eight, 4);
-            memcpy(dst + pitch, eight + 4, 4);
+            bit_masks32[byte][bit] = (byte >> bit) & 1 ? 0xFFFFFFFFu : 0u;
         }
     }
 }
 
-// Copies the whole surface into the texture, each palette index as its colour; makes the texture
+// Paints every shown cell's glyph into pixels (rows pitch bytes apart) as Pixel values, for a font
+// GW pixels wide and gh high; set bits take the cell's fg colour, clear bits its bg. Eight pixels
+// are made at a time from one glyph byte: a whole row of the 8-pixel font, half a row of the
+// 16-pixel font, or two rows of the 4-pixel font.
+template <typename Pixel, int GW>
+static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *glyphs,
+                         const Pixel (&masks)[256][8], const Pixel (&colour)[16])
+{
+    constexpr int bytes_per_row = GW >= 8 ? GW / 8 : 1;
+    constexpr int rows_per_byte = GW >= 8 ? 1 : 8 / GW;
+    constexpr int pixels_per_row = GW >= 8 ? 8 : GW;
+    const int bytes = GW * gh / 8;
+    for (int row = 0; row < TS_SCREEN_H; ++row) {
+        for (int column = 0; column < TS_SCREEN_W; ++column) {
+            const unsigned char *cell = shown + (row * TS_SCREEN_W + column) * 2;
+            const unsigned char *bits = glyphs + cell[0] * bytes;
+            const Pixel bg = colour[cell[1] >> 4], flip = colour[cell[1] & 15] ^ bg;
+            Uint8 *line = pixels + row * gh * pitch + column * GW * int{sizeof(Pixel)};
+            for (int y = 0; y < gh; y += rows_per_byte, line += rows_per_byte * pitch) {
+                for (int k = 0; k < bytes_per_row; ++k) {
+                    const Pixel *mask = masks[*bits++];
+                    Pixel eight[8];
+                    for (int i = 0; i < 8; ++i)
+                        eight[i] = static_cast<Pixel>(bg ^ (flip & mask[i]));
+                    for (int part = 0; part < rows_per_byte; ++part)
+                        memcpy(line + part * pitch + k * 8 * int{sizeof(Pixel)},
+                               eight + part * pixels_per_row, pixels_per_row * sizeof(Pixel));
+                }
+            }
+        }
+    }
+}
+
+template <typename Pixel>
+static void PaintCells(void *pixels, int pitch, const Pixel (&masks)[256][8],
+                       const Pixel (&colour)[16])
+{
+    Uint8 *out = static_cast<Uint8 *>(pixels);
+    const int gh = glyph_font->h;
+    const unsigned char *glyphs = glyph_font->data;
+    switch (glyph_font->w) {
+    case 4:
+        PaintCellsOf<Pixel, 4>(out, pitch, gh, glyphs, masks, colour);
+        break;
+    case 8:
+        PaintCellsOf<Pixel, 8>(out, pitch, gh, glyphs, masks, colour);
+        break;
+    default: // the large font
+        PaintCellsOf<Pixel, 16>(out, pitch, gh, glyphs, masks, colour);
+        break;
+    }
+}
+
+// Brings the 8-bit surface up to the shown cells, one palette index per pixel.
+static void PaintSurface(void)
+{
+    static const Uint8 indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    if (SDL_MUSTLOCK(surface))
+        SDL_LockSurface(surface);
+    PaintCells<Uint8>(surface->pixels, surface->pitch, bit_masks, indices);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    surface_stale = false;
+}
+
+// Paints the shown cells into the texture in the palette's present colours; makes the texture
 // first when there is none of the surface's size. false when there is no texture to show.
 static bool FillTexture(void)
 {
@@ -318,9 +370,9 @@ static bool FillTexture(void)
         if (texture == nullptr)
             return false;
     }
-    Uint32 colours[256] = {};
+    Uint32 colours[16];
     const SDL_Palette *palette = surface->format->palette;
-    for (int i = 0; i < palette->ncolors && i < 256; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const SDL_Color &c = palette->colors[i];
         colours[i] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
     }
@@ -328,12 +380,7 @@ static bool FillTexture(void)
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return false;
-    for (int row = 0; row < surface->h; ++row) {
-        const Uint8 *in = static_cast<const Uint8 *>(surface->pixels) + row * surface->pitch;
-        Uint32 *out = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(pixels) + row * pitch);
-        for (int column = 0; column < surface->w; ++column)
-            out[column] = colours[in[column]];
-    }
+    PaintCells<Uint32>(pixels, pitch, bit_masks32, colours);
     SDL_UnlockTexture(texture);
     return true;
 }
@@ -348,19 +395,17 @@ void TS_Present(int x, int y, int w, int h)
     // Blinking characters are hidden during the first 250 ms of every 500.
     bool blink_hidden = (Now() / 250) % 2 == 0;
 
-    if (SDL_MUSTLOCK(surface))
-        SDL_LockSurface(surface);
     for (int r = y0; r < y1; ++r) {
         for (int c = x0; c < x1; ++c) {
             const unsigned char *cell = cells + (r * TS_SCREEN_W + c) * 2;
-            Uint8 fg = cell[1] & 15, bg = (cell[1] >> 4) & 7;
+            unsigned char fg = cell[1] & 15, bg = (cell[1] >> 4) & 7;
             if ((cell[1] & TS_ATTR_BLINK) && blink_hidden)
                 fg = bg;
-            PaintCell(c, r, cell[0], fg, bg);
+            shown[(r * TS_SCREEN_W + c) * 2] = cell[0];
+            shown[(r * TS_SCREEN_W + c) * 2 + 1] = static_cast<unsigned char>(fg | bg << 4);
         }
     }
-    if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
+    surface_stale = true;
 
     bool filled = FillTexture();
     SDL_RenderClear(renderer);
