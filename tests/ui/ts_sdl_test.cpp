@@ -431,6 +431,57 @@ TEST(Present, PaletteHasSixteenColoursAndEntriesCanBeReplaced)
     EXPECT_EQ(p->colors[4].r, 170);
 }
 
+TEST(Present, WindowShowsTheSurfaceInThePaletteColoursForEachFont)
+{
+    for (const char *font : {"small", "normal", "large"}) {
+        ScreenHarness screen(font);
+        ASSERT_TRUE(screen.ok());
+        TS_SetClockForTest(FixedClock);
+        fixed_ticks = 0; // blinking cells hidden
+        for (int y = 0; y < 25; ++y) {
+            TS_MoveTo(0, y);
+            for (int x = 0; x < 80; ++x) {
+                TS_SetFg((x + y) % 16);
+                TS_SetBg((x / 3 + y) % 8, x % 7 == 0);
+                char glyph[2] = {static_cast<char>(1 + (x + y * 80) % 255), 0};
+                TS_DrawGlyphs(glyph);
+            }
+        }
+        TS_PresentAll();
+        // Cells outside a later rectangle keep what was shown; a replaced colour shows everywhere.
+        TS_SetFg(15);
+        TS_SetBg(2, 0);
+        TS_MoveTo(0, 0);
+        TS_DrawText("changed beyond the rectangle");
+        TS_MoveTo(70, 24);
+        TS_DrawText("in it");
+        TS_SetPaletteEntry(5, 12, 34, 56);
+        TS_Present(70, 24, 10, 1);
+
+        SDL_Renderer *renderer = SDL_GetRenderer(TS_HostWindow());
+        SDL_Surface *s = TS_ScreenSurface();
+        ASSERT_NE(s, nullptr);
+        std::vector<Uint32> shown(static_cast<size_t>(s->w) * s->h);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(),
+                                       s->w * 4),
+                  0)
+            << SDL_GetError();
+        int wrong = 0;
+        for (int y = 0; y < s->h; ++y) {
+            const Uint8 *line = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;
+            for (int x = 0; x < s->w; ++x) {
+                const SDL_Color &c = s->format->palette->colors[line[x]];
+                Uint32 expect = Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
+                wrong += (shown[static_cast<size_t>(y) * s->w + x] & 0xFFFFFF) != expect;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << font;
+        EXPECT_EQ(CellPixels(1, 0), ExpectedPixels(2, 1, 0)) << font;
+        EXPECT_EQ(CellPixels(70, 24), ExpectedPixels('i', 15, 2)) << font;
+        TS_SetClockForTest(nullptr);
+    }
+}
+
 TEST(Present, LargerWindowShowsPictureCentredAndMouseStillMapsToCells)
 {
     ScreenHarness screen;
