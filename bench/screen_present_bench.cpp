@@ -1,4 +1,4 @@
-// One full present of the 80 x 25 cells (paint every cell into the surface, fill the texture,
+// One full present of the 80 x 25 cells (paint every cell into the streaming texture,
 // copy, present) for each font, on SDL's software renderer, beside a bare SDL program's present
 // of a same-size texture measured in the same run: a window of the same size, one streaming
 // texture, and per pass an upload of a ready picture, a clear, a copy and a present.

@@ -102,9 +102,9 @@ int TS_DriverDrawsNowhere(const char *driver);
 void TS_ScreenClose(void);
 // Replaces one of the 16 palette colours (alpha 255); seen at the next present.
 void TS_SetPaletteEntry(int index, int r, int g, int b);
-// Paints the cells of the rectangle (clamped to the screen) into the surface and presents the
-// whole surface centred in the window. Blinking cells hide their character during the first
-// 250 ms of every 500.
+// Takes the cells of the rectangle (clamped to the screen) as shown and presents the whole
+// picture of the shown cells centred in the window; cells outside the rectangle keep what they
+// showed before. Blinking cells hide their character during the first 250 ms of every 500.
 void TS_Present(int x, int y, int w, int h);
 void TS_PresentAll(void);
 // The cell under the mouse, clamped to the screen.
@@ -142,8 +142,9 @@ const TS_Font *TS_ChooseFont(void);
 const TS_Font *TS_FontForOutput(const TS_Font *font, int output_ok, int output_w, int output_h);
 // The open screen's font (after any high-DPI switch), NULL when closed.
 const TS_Font *TS_ScreenFont(void);
-// The paletted 8-bit surface the cells are painted into (owned by the backend; NULL when closed).
-// Tests save it as an image.
+// The paletted 8-bit surface of the shown cells, the picture the window shows as palette indices
+// (owned by the backend; NULL when closed). It is brought up to date here, not at each present:
+// read its pixels through a fresh call after presenting. Tests save it as an image.
 SDL_Surface *TS_ScreenSurface(void);
 // Replaces SDL's millisecond clock for the blink phase and the wait (NULL restores it). Tests only.
 void TS_SetClockForTest(unsigned (*clock)(void));
