@@ -122,17 +122,17 @@ TEST_F(GamepadTest, ApplyPadPreset_NumbersVirtualButtonsInOrderCountingUnboundNa
 
 TEST_F(GamepadTest, DeviceChoice_SetsUpGameControllersByWhatTheirMappingOffers)
 {
-    padtest::PadSpec shoulders = {"Fenlow Shoulder Pad",
-                                  true,
-                                  6,
-                                  15,
-                                  0,
-                                  0x2b4d,
-                                  0x0002,
-                                  0x7fff,
-                                  (1u << SDL_CONTROLLER_AXIS_TRIGGERLEFT) |
-                                      (1u << SDL_CONTROLLER_AXIS_TRIGGERRIGHT)};
-    padtest::PadSpec basic = {"Fenlow Basic Pad", true, 2, 4, 0, 0x2b4d, 0x0003, 0x000f, 0x0003};
+    padtest::PadDevice shoulders = {"Fenlow Shoulder Pad",
+                                    true,
+                                    6,
+                                    15,
+                                    0,
+                                    0x2b4d,
+                                    0x0002,
+                                    0x7fff,
+                                    (1u << SDL_CONTROLLER_AXIS_TRIGGERLEFT) |
+                                        (1u << SDL_CONTROLLER_AXIS_TRIGGERRIGHT)};
+    padtest::PadDevice basic = {"Fenlow Basic Pad", true, 2, 4, 0, 0x2b4d, 0x0003, 0x000f, 0x0003};
     int full_index = pads.Attach(padtest::FullController());
     int shoulders_index = pads.Attach(shoulders);
     int basic_index = pads.Attach(basic);
@@ -176,7 +176,7 @@ TEST_F(GamepadTest, DeviceChoice_SetsUpGameControllersByWhatTheirMappingOffers)
 TEST_F(GamepadTest, FindKnownJoystick_MatchesNamePatternAndAllThreeCounts)
 {
     struct Case {
-        padtest::PadSpec spec;
+        padtest::PadDevice device;
         int row; // index into known_joysticks, -1 for none
     };
     const Case cases[] = {
@@ -190,7 +190,7 @@ TEST_F(GamepadTest, FindKnownJoystick_MatchesNamePatternAndAllThreeCounts)
     };
     std::vector<int> indices;
     for (const Case &c : cases)
-        indices.push_back(pads.Attach(c.spec));
+        indices.push_back(pads.Attach(c.device));
     TS_Window *window = Open();
     StartDeviceChoice(nullptr, window);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -198,12 +198,12 @@ TEST_F(GamepadTest, FindKnownJoystick_MatchesNamePatternAndAllThreeCounts)
         const KnownJoystick *row = FindKnownJoystick(indices[i]);
         std::string out = testing::internal::GetCapturedStdout();
         const Case &c = cases[i];
-        EXPECT_EQ(row, c.row < 0 ? nullptr : &known_joysticks[c.row]) << c.spec.name;
+        EXPECT_EQ(row, c.row < 0 ? nullptr : &known_joysticks[c.row]) << c.device.name;
         if (c.row < 0) {
-            EXPECT_EQ(out, "Unknown joystick '" + std::string(c.spec.name) + "' with " +
-                               std::to_string(c.spec.axes) + " axes, " +
-                               std::to_string(c.spec.buttons) + " buttons, " +
-                               std::to_string(c.spec.hats) +
+            EXPECT_EQ(out, "Unknown joystick '" + std::string(c.device.name) + "' with " +
+                               std::to_string(c.device.axes) + " axes, " +
+                               std::to_string(c.device.buttons) + " buttons, " +
+                               std::to_string(c.device.hats) +
                                " hats\nPlease consider sending in details about your gamepad!\n");
         } else {
             EXPECT_EQ(out, "");

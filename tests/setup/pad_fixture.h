@@ -23,7 +23,7 @@ namespace padtest
 
 // A device to attach. Vendor and product must be non-zero for SDL to find a game controller's
 // mapping by its GUID; the masks choose what that mapping offers (0: everything).
-struct PadSpec {
+struct PadDevice {
     const char *name;
     bool controller;
     int axes, buttons, hats;
@@ -32,7 +32,7 @@ struct PadSpec {
 };
 
 // Full buttons and sticks, with the vendor and product of a pad SDL types as 1.
-inline PadSpec FullController(const char *name = "Fenlow Test Pad")
+inline PadDevice FullController(const char *name = "Fenlow Test Pad")
 {
     return {name, true, 6, 15, 0, 0x045e, 0x028e, 0, 0};
 }
@@ -75,20 +75,21 @@ class VirtualPads
     }
 
     // Attaches the device and opens a handle for the setters; returns its device index.
-    int Attach(const PadSpec &spec)
+    int Attach(const PadDevice &device)
     {
         SDL_VirtualJoystickDesc desc;
         SDL_zero(desc);
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = spec.controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
-        desc.naxes = static_cast<Uint16>(spec.axes);
-        desc.nbuttons = static_cast<Uint16>(spec.buttons);
-        desc.nhats = static_cast<Uint16>(spec.hats);
-        desc.vendor_id = spec.vendor;
-        desc.product_id = spec.product;
-        desc.button_mask = spec.button_mask;
-        desc.axis_mask = spec.axis_mask;
-        desc.name = spec.name;
+        desc.type =
+            device.controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+        desc.naxes = static_cast<Uint16>(device.axes);
+        desc.nbuttons = static_cast<Uint16>(device.buttons);
+        desc.nhats = static_cast<Uint16>(device.hats);
+        desc.vendor_id = device.vendor;
+        desc.product_id = device.product;
+        desc.button_mask = device.button_mask;
+        desc.axis_mask = device.axis_mask;
+        desc.name = device.name;
         int index = SDL_JoystickAttachVirtualEx(&desc);
         EXPECT_GE(index, 0) << SDL_GetError();
         SDL_Joystick *handle = SDL_JoystickOpen(index);
