@@ -40,13 +40,22 @@ static const TS_Font *glyph_font;  // whose glyphs are drawn (never "normal-high
 static SDL_Window *window;
 static SDL_Renderer *renderer;
 static SDL_Surface *surface;
-// The picture the renderer shows: a streaming texture of the surface's size, made at the first
-// present (again only when the surface size changes with the font) and painted whole from the
-// shown cells through the palette at every present.
+// The picture the renderer shows: a streaming texture of the surface's size, made when the screen
+// opens. It keeps what was uploaded to it, so a present uploads only the rectangle around the
+// cells that changed since the last one (all of it after a palette change or a device reset).
 static SDL_Texture *texture;
 // Each cell as last presented: its glyph and its colours after blinking (fg | bg << 4). The
-// texture and, when asked for, the 8-bit surface are both painted from it.
+// picture and, when asked for, the 8-bit surface are both painted from it.
 static unsigned char shown[TS_SCREEN_W * TS_SCREEN_H * 2];
+// The texture's picture in 32-bit colour, kept here because a locked texture need not hold what
+// was last written to it. painted holds the cells as the picture and the texture show them: only
+// the cells that differ from it are painted again.
+static Uint32 *picture;
+static unsigned char painted[TS_SCREEN_W * TS_SCREEN_H * 2];
+static Uint32 painted_colours[16];
+static bool picture_stale; // every cell must be painted and uploaded again
+// Set when the renderer lost its textures' contents (or the textures themselves).
+static SDL_atomic_t textures_lost;
 static bool surface_stale;     // the surface lags the shown cells
 static int window_w, window_h; // logical window size chosen at open, for the mouse mapping
 static TS_KeyMode key_mode = TS_KEYS_NORMAL;
@@ -122,11 +131,22 @@ void TS_SetClockForTest(unsigned (*clock)(void))
 
 // --- Opening and closing -------------------------------------------------------------------------
 
+// Notes a reset of the renderer, on whichever thread reports it, before any hook can take it.
+static int SDLCALL WatchRendererResets(void *, SDL_Event *event)
+{
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
+        SDL_AtomicSet(&textures_lost, 1);
+    return 0;
+}
+
 static void CloseHandles(void)
 {
     if (texture != nullptr)
         SDL_DestroyTexture(texture);
     texture = nullptr;
+    free(picture);
+    picture = nullptr;
+    SDL_DelEventWatch(WatchRendererResets, nullptr);
     if (surface != nullptr)
         SDL_FreeSurface(surface);
     if (renderer != nullptr)
@@ -233,6 +253,18 @@ int TS_ScreenOpen(void)
         return 0;
     }
     SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                surface->w, surface->h);
+    picture = static_cast<Uint32 *>(malloc(static_cast<size_t>(surface->w) * surface->h * 4));
+    if (texture == nullptr || picture == nullptr) {
+        if (picture == nullptr)
+            SDL_OutOfMemory();
+        CloseHandles();
+        return 0;
+    }
+    picture_stale = true;
+    SDL_AtomicSet(&textures_lost, 0);
+    SDL_AddEventWatch(WatchRendererResets, nullptr);
 
     // A never-presented cell is glyph 0 in black on black, as the new surface's zero pixels are.
     memset(shown, 0, sizeof shown);
@@ -289,13 +321,15 @@ static void InitBitMasks(void)
     }
 }
 
-// Paints every shown cell's glyph into pixels (rows pitch bytes apart) as Pixel values, for a font
-// GW pixels wide and gh high; set bits take the cell's fg colour, clear bits its bg. Eight pixels
-// are made at a time from one glyph byte: a whole row of the 8-pixel font, half a row of the
-// 16-pixel font, or two rows of the 4-pixel font.
+// Paints the shown cells' glyphs into pixels (rows pitch bytes apart) as Pixel values, for a font
+// GW pixels wide and gh high; set bits take the cell's fg colour, clear bits its bg. With before,
+// the cells as pixels already show them, a cell equal to its entry there is left as it is. Eight
+// pixels are made at a time from one glyph byte: a whole row of the 8-pixel font, half a row of
+// the 16-pixel font, or two rows of the 4-pixel font.
 template <typename Pixel, int GW>
 static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *glyphs,
-                         const Pixel (&masks)[256][8], const Pixel (&colour)[16])
+                         const Pixel (&masks)[256][8], const Pixel (&colour)[16],
+                         const unsigned char *before)
 {
     constexpr int bytes_per_row = GW >= 8 ? GW / 8 : 1;
     constexpr int rows_per_byte = GW >= 8 ? 1 : 8 / GW;
@@ -303,7 +337,10 @@ static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *
     const int bytes = GW * gh / 8;
     for (int row = 0; row < TS_SCREEN_H; ++row) {
         for (int column = 0; column < TS_SCREEN_W; ++column) {
-            const unsigned char *cell = shown + (row * TS_SCREEN_W + column) * 2;
+            const int at = (row * TS_SCREEN_W + column) * 2;
+            const unsigned char *cell = shown + at;
+            if (before != nullptr && before[at] == cell[0] && before[at + 1] == cell[1])
+                continue;
             const unsigned char *bits = glyphs + cell[0] * bytes;
             const Pixel bg = colour[cell[1] >> 4], flip = colour[cell[1] & 15] ^ bg;
             Uint8 *line = pixels + row * gh * pitch + column * GW * int{sizeof(Pixel)};
@@ -324,20 +361,20 @@ static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *
 
 template <typename Pixel>
 static void PaintCells(void *pixels, int pitch, const Pixel (&masks)[256][8],
-                       const Pixel (&colour)[16])
+                       const Pixel (&colour)[16], const unsigned char *before)
 {
     Uint8 *out = static_cast<Uint8 *>(pixels);
     const int gh = glyph_font->h;
     const unsigned char *glyphs = glyph_font->data;
     switch (glyph_font->w) {
     case 4:
-        PaintCellsOf<Pixel, 4>(out, pitch, gh, glyphs, masks, colour);
+        PaintCellsOf<Pixel, 4>(out, pitch, gh, glyphs, masks, colour, before);
         break;
     case 8:
-        PaintCellsOf<Pixel, 8>(out, pitch, gh, glyphs, masks, colour);
+        PaintCellsOf<Pixel, 8>(out, pitch, gh, glyphs, masks, colour, before);
         break;
     default: // the large font
-        PaintCellsOf<Pixel, 16>(out, pitch, gh, glyphs, masks, colour);
+        PaintCellsOf<Pixel, 16>(out, pitch, gh, glyphs, masks, colour, before);
         break;
     }
 }
@@ -348,27 +385,48 @@ static void PaintSurface(void)
     static const Uint8 indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     if (SDL_MUSTLOCK(surface))
         SDL_LockSurface(surface);
-    PaintCells<Uint8>(surface->pixels, surface->pitch, bit_masks, indices);
+    PaintCells<Uint8>(surface->pixels, surface->pitch, bit_masks, indices, nullptr);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
     surface_stale = false;
 }
 
-// Paints the shown cells into the texture in the palette's present colours; makes the texture
-// first when there is none of the surface's size. false when there is no texture to show.
+// The smallest rectangle of cells holding every cell where a and b differ; empty when none.
+static SDL_Rect ChangedCells(const unsigned char *a, const unsigned char *b)
+{
+    int x0 = TS_SCREEN_W, x1 = -1, y0 = TS_SCREEN_H, y1 = -1;
+    for (int row = 0; row < TS_SCREEN_H; ++row) {
+        const unsigned char *pa = a + row * TS_SCREEN_W * 2, *pb = b + row * TS_SCREEN_W * 2;
+        if (memcmp(pa, pb, TS_SCREEN_W * 2) == 0)
+            continue;
+        y0 = row < y0 ? row : y0;
+        y1 = row;
+        for (int column = 0; column < TS_SCREEN_W; ++column) {
+            if (pa[column * 2] != pb[column * 2] || pa[column * 2 + 1] != pb[column * 2 + 1]) {
+                x0 = column < x0 ? column : x0;
+                x1 = column > x1 ? column : x1;
+            }
+        }
+    }
+    if (y1 < 0)
+        return SDL_Rect{0, 0, 0, 0};
+    return SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Brings the picture up to the shown cells in the palette's present colours and uploads what
+// changed. false when the texture could not take it.
 static bool FillTexture(void)
 {
-    int tw = 0, th = 0;
-    if (texture != nullptr && (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 ||
-                               tw != surface->w || th != surface->h)) {
+    if (SDL_AtomicSet(&textures_lost, 0) != 0) {
+        // A device reset may have taken the texture itself with it.
         SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
-    if (texture == nullptr) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     surface->w, surface->h);
-        if (texture == nullptr)
-            return false;
+        picture_stale = true;
+    }
+    if (texture == nullptr) {
+        SDL_AtomicSet(&textures_lost, 1); // try again at the next present
+        return false;
     }
     Uint32 colours[16];
     const SDL_Palette *palette = surface->format->palette;
@@ -376,12 +434,25 @@ static bool FillTexture(void)
         const SDL_Color &c = palette->colors[i];
         colours[i] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
     }
-    void *pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+    if (memcmp(colours, painted_colours, sizeof colours) != 0) {
+        memcpy(painted_colours, colours, sizeof colours);
+        picture_stale = true;
+    }
+    SDL_Rect cells =
+        picture_stale ? SDL_Rect{0, 0, TS_SCREEN_W, TS_SCREEN_H} : ChangedCells(painted, shown);
+    if (cells.w == 0)
+        return true;
+    PaintCells<Uint32>(picture, surface->w * 4, bit_masks32, colours,
+                       picture_stale ? nullptr : painted);
+    memcpy(painted, shown, sizeof painted);
+    const int gw = glyph_font->w, gh = glyph_font->h;
+    SDL_Rect pixels = {cells.x * gw, cells.y * gh, cells.w * gw, cells.h * gh};
+    if (SDL_UpdateTexture(texture, &pixels, picture + pixels.y * surface->w + pixels.x,
+                          surface->w * 4) != 0) {
+        picture_stale = true; // upload everything at the next present
         return false;
-    PaintCells<Uint32>(pixels, pitch, bit_masks32, colours);
-    SDL_UnlockTexture(texture);
+    }
+    picture_stale = false;
     return true;
 }
 

@@ -343,6 +343,30 @@ std::vector<int> ExpectedPixels(int ch, int fg, int bg)
     return px;
 }
 
+// How many of the window's pixels differ from the 8-bit surface seen through its palette; -1
+// when the window cannot be read.
+int PixelsUnlikeTheSurface()
+{
+    SDL_Renderer *renderer = SDL_GetRenderer(TS_HostWindow());
+    SDL_Surface *s = TS_ScreenSurface();
+    if (renderer == nullptr || s == nullptr)
+        return -1;
+    std::vector<Uint32> shown(static_cast<size_t>(s->w) * s->h);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), s->w * 4) !=
+        0)
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8 *line = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            const SDL_Color &c = s->format->palette->colors[line[x]];
+            Uint32 expect = Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
+            wrong += (shown[static_cast<size_t>(y) * s->w + x] & 0xFFFFFF) != expect;
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 TEST(Present, PaintsGlyphBitsInCellColoursForEachFont)
@@ -458,26 +482,46 @@ TEST(Present, WindowShowsTheSurfaceInThePaletteColoursForEachFont)
         TS_SetPaletteEntry(5, 12, 34, 56);
         TS_Present(70, 24, 10, 1);
 
-        SDL_Renderer *renderer = SDL_GetRenderer(TS_HostWindow());
-        SDL_Surface *s = TS_ScreenSurface();
-        ASSERT_NE(s, nullptr);
-        std::vector<Uint32> shown(static_cast<size_t>(s->w) * s->h);
-        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(),
-                                       s->w * 4),
-                  0)
-            << SDL_GetError();
-        int wrong = 0;
-        for (int y = 0; y < s->h; ++y) {
-            const Uint8 *line = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;
-            for (int x = 0; x < s->w; ++x) {
-                const SDL_Color &c = s->format->palette->colors[line[x]];
-                Uint32 expect = Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
-                wrong += (shown[static_cast<size_t>(y) * s->w + x] & 0xFFFFFF) != expect;
-            }
-        }
-        EXPECT_EQ(wrong, 0) << font;
+        EXPECT_EQ(PixelsUnlikeTheSurface(), 0) << font;
         EXPECT_EQ(CellPixels(1, 0), ExpectedPixels(2, 1, 0)) << font;
         EXPECT_EQ(CellPixels(70, 24), ExpectedPixels('i', 15, 2)) << font;
+        TS_SetClockForTest(nullptr);
+    }
+}
+
+// Only changed cells are painted again at a present: the window must still follow every change
+// across many presents, whether it is a glyph, a colour, a blink phase or a palette entry.
+TEST(Present, WindowFollowsEveryChangeAcrossManyPresents)
+{
+    for (const char *font : {"small", "normal", "large"}) {
+        ScreenHarness screen(font);
+        ASSERT_TRUE(screen.ok());
+        TS_SetClockForTest(FixedClock);
+        fixed_ticks = 0;
+        unsigned seed = 12345;
+        auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (int frame = 0; frame < 12; ++frame) {
+            for (int change = 0; change < 40; ++change) {
+                TS_MoveTo(static_cast<int>(next(80)), static_cast<int>(next(25)));
+                TS_SetFg(static_cast<int>(next(16)));
+                TS_SetBg(static_cast<int>(next(8)), next(4) == 0);
+                char glyph[2] = {static_cast<char>(1 + next(255)), 0};
+                TS_DrawGlyphs(glyph);
+            }
+            if (frame % 4 == 3) {
+                TS_SetPaletteEntry(static_cast<int>(next(16)), static_cast<int>(next(256)),
+                                   static_cast<int>(next(256)), static_cast<int>(next(256)));
+            }
+            fixed_ticks = frame * 250u; // blinking cells change phase every frame
+            if (frame % 3 == 1)
+                TS_Present(static_cast<int>(next(40)), static_cast<int>(next(12)), 40, 12);
+            else
+                TS_PresentAll();
+            ASSERT_EQ(PixelsUnlikeTheSurface(), 0) << font << ", frame " << frame;
+        }
         TS_SetClockForTest(nullptr);
     }
 }
