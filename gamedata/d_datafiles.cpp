@@ -281,7 +281,10 @@ class FolderListings
         const char *name = M_PathFileName(path);
         const std::string prefix(path, static_cast<size_t>(name - path));
         const Listing &listing = ListingOf(prefix);
-        for (const std::string &spelling : M_FileNameSpellings(name)) {
+        if (listing.read && listing.names.empty()) {
+            return nullptr; // a missing or empty folder holds no spelling
+        }
+        for (const std::string &spelling : SpellingsOf(name)) {
             if (listing.read && !Holds(listing, spelling)) {
                 continue;
             }
@@ -291,6 +294,18 @@ class FolderListings
             }
         }
         return nullptr;
+    }
+
+    // Whether the search list's entry index, dir, is a folder known to hold nothing at all.
+    bool Empty(size_t index, const std::string &dir)
+    {
+        if (by_dir_.size() <= index) {
+            by_dir_.resize(index + 1, nullptr);
+        }
+        if (by_dir_[index] == nullptr) {
+            by_dir_[index] = &ListingOf(dir + PL_DirSeparator());
+        }
+        return by_dir_[index]->read && by_dir_[index]->names.empty();
     }
 
   private:
@@ -314,6 +329,16 @@ class FolderListings
         return false;
     }
 
+    // The spellings of a name, made once per search.
+    const std::vector<std::string> &SpellingsOf(const char *name)
+    {
+        auto found = spellings_.find(name);
+        if (found == spellings_.end()) {
+            found = spellings_.emplace(name, M_FileNameSpellings(name)).first;
+        }
+        return found->second;
+    }
+
     const Listing &ListingOf(const std::string &prefix)
     {
         // A bare name lies in the current folder, as "." does.
@@ -333,18 +358,25 @@ class FolderListings
     }
 
     std::map<std::string, Listing> listings_;
+    std::map<std::string, std::vector<std::string>, std::less<>> spellings_;
+    std::vector<const Listing *> by_dir_; // the listing of each search list entry, once asked
 };
 
 char *LocateIn(FolderListings &folders, const char *name)
 {
     D_BuildSearchDirs();
-    for (const std::string &dir : search_dirs) {
+    const bool bare_name = !HasSeparator(name);
+    for (size_t i = 0; i < search_dirs.size(); ++i) {
+        const std::string &dir = search_dirs[i];
         // An entry may name the data file itself rather than its folder.
         if (HasSeparator(dir) && M_StringEqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
             char *found = folders.FindAnyCase(dir.c_str());
             if (found != nullptr) {
                 return found;
             }
+        }
+        if (bare_name && folders.Empty(i, dir)) {
+            continue;
         }
         const std::string path = dir + PL_DirSeparator() + name;
         char *found = folders.FindAnyCase(path.c_str());
