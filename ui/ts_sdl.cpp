@@ -41,19 +41,17 @@ static SDL_Window *window;
 static SDL_Renderer *renderer;
 static SDL_Surface *surface;
 // The picture the renderer shows: a streaming texture of the surface's size, made when the screen
-// opens. It keeps what was uploaded to it, so a present uploads only the rectangle around the
-// cells that changed since the last one (all of it after a palette change or a device reset).
+// opens. It keeps what was written to it, so a present paints again only the rectangle around the
+// cells that changed since the last one (all of it after a palette change or a renderer reset).
+// A locked rectangle need not hold what it showed before, so every pixel in it is painted anew.
 static SDL_Texture *texture;
 // Each cell as last presented: its glyph and its colours after blinking (fg | bg << 4). The
-// picture and, when asked for, the 8-bit surface are both painted from it.
+// texture and, when asked for, the 8-bit surface are both painted from it.
 static unsigned char shown[TS_SCREEN_W * TS_SCREEN_H * 2];
-// The texture's picture in 32-bit colour, kept here because a locked texture need not hold what
-// was last written to it. painted holds the cells as the picture and the texture show them: only
-// the cells that differ from it are painted again.
-static Uint32 *picture;
+// The cells as the texture shows them, in painted_colours.
 static unsigned char painted[TS_SCREEN_W * TS_SCREEN_H * 2];
 static Uint32 painted_colours[16];
-static bool picture_stale; // every cell must be painted and uploaded again
+static bool texture_stale; // the whole texture must be painted again
 // Set when the renderer lost its textures' contents (or the textures themselves).
 static SDL_atomic_t textures_lost;
 static bool surface_stale;     // the surface lags the shown cells
@@ -144,8 +142,6 @@ static void CloseHandles(void)
     if (texture != nullptr)
         SDL_DestroyTexture(texture);
     texture = nullptr;
-    free(picture);
-    picture = nullptr;
     SDL_DelEventWatch(WatchRendererResets, nullptr);
     if (surface != nullptr)
         SDL_FreeSurface(surface);
@@ -255,14 +251,11 @@ int TS_ScreenOpen(void)
     SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 surface->w, surface->h);
-    picture = static_cast<Uint32 *>(malloc(static_cast<size_t>(surface->w) * surface->h * 4));
-    if (texture == nullptr || picture == nullptr) {
-        if (picture == nullptr)
-            SDL_OutOfMemory();
+    if (texture == nullptr) {
         CloseHandles();
         return 0;
     }
-    picture_stale = true;
+    texture_stale = true;
     SDL_AtomicSet(&textures_lost, 0);
     SDL_AddEventWatch(WatchRendererResets, nullptr);
 
@@ -321,26 +314,24 @@ static void InitBitMasks(void)
     }
 }
 
-// Paints the shown cells' glyphs into pixels (rows pitch bytes apart) as Pixel values, for a font
-// GW pixels wide and gh high; set bits take the cell's fg colour, clear bits its bg. With before,
-// the cells as pixels already show them, a cell equal to its entry there is left as it is. Eight
-// pixels are made at a time from one glyph byte: a whole row of the 8-pixel font, half a row of
-// the 16-pixel font, or two rows of the 4-pixel font.
+// Paints the shown cells of the rectangle cells into pixels, the first pixel of the rectangle's
+// first cell (rows pitch bytes apart), as Pixel values, for a font GW pixels wide and gh high; set
+// bits take the cell's fg colour, clear bits its bg. Eight pixels are made at a time from one
+// glyph byte: a whole row of the 8-pixel font, half a row of the 16-pixel font, or two rows of
+// the 4-pixel font.
 template <typename Pixel, int GW>
-static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *glyphs,
-                         const Pixel (&masks)[256][8], const Pixel (&colour)[16],
-                         const unsigned char *before)
+static void PaintCellsOf(Uint8 *pixels, int pitch, const SDL_Rect &cells, int gh,
+                         const unsigned char *glyphs, const Pixel (&masks)[256][8],
+                         const Pixel (&colour)[16])
 {
     constexpr int bytes_per_row = GW >= 8 ? GW / 8 : 1;
     constexpr int rows_per_byte = GW >= 8 ? 1 : 8 / GW;
     constexpr int pixels_per_row = GW >= 8 ? 8 : GW;
     const int bytes = GW * gh / 8;
-    for (int row = 0; row < TS_SCREEN_H; ++row) {
-        for (int column = 0; column < TS_SCREEN_W; ++column) {
-            const int at = (row * TS_SCREEN_W + column) * 2;
-            const unsigned char *cell = shown + at;
-            if (before != nullptr && before[at] == cell[0] && before[at + 1] == cell[1])
-                continue;
+    for (int row = 0; row < cells.h; ++row) {
+        for (int column = 0; column < cells.w; ++column) {
+            const unsigned char *cell =
+                shown + ((cells.y + row) * TS_SCREEN_W + cells.x + column) * 2;
             const unsigned char *bits = glyphs + cell[0] * bytes;
             const Pixel bg = colour[cell[1] >> 4], flip = colour[cell[1] & 15] ^ bg;
             Uint8 *line = pixels + row * gh * pitch + column * GW * int{sizeof(Pixel)};
@@ -360,24 +351,26 @@ static void PaintCellsOf(Uint8 *pixels, int pitch, int gh, const unsigned char *
 }
 
 template <typename Pixel>
-static void PaintCells(void *pixels, int pitch, const Pixel (&masks)[256][8],
-                       const Pixel (&colour)[16], const unsigned char *before)
+static void PaintCells(void *pixels, int pitch, const SDL_Rect &cells, const Pixel (&masks)[256][8],
+                       const Pixel (&colour)[16])
 {
     Uint8 *out = static_cast<Uint8 *>(pixels);
     const int gh = glyph_font->h;
     const unsigned char *glyphs = glyph_font->data;
     switch (glyph_font->w) {
     case 4:
-        PaintCellsOf<Pixel, 4>(out, pitch, gh, glyphs, masks, colour, before);
+        PaintCellsOf<Pixel, 4>(out, pitch, cells, gh, glyphs, masks, colour);
         break;
     case 8:
-        PaintCellsOf<Pixel, 8>(out, pitch, gh, glyphs, masks, colour, before);
+        PaintCellsOf<Pixel, 8>(out, pitch, cells, gh, glyphs, masks, colour);
         break;
     default: // the large font
-        PaintCellsOf<Pixel, 16>(out, pitch, gh, glyphs, masks, colour, before);
+        PaintCellsOf<Pixel, 16>(out, pitch, cells, gh, glyphs, masks, colour);
         break;
     }
 }
+
+static const SDL_Rect all_cells = {0, 0, TS_SCREEN_W, TS_SCREEN_H};
 
 // Brings the 8-bit surface up to the shown cells, one palette index per pixel.
 static void PaintSurface(void)
@@ -385,7 +378,7 @@ static void PaintSurface(void)
     static const Uint8 indices[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     if (SDL_MUSTLOCK(surface))
         SDL_LockSurface(surface);
-    PaintCells<Uint8>(surface->pixels, surface->pitch, bit_masks, indices, nullptr);
+    PaintCells<Uint8>(surface->pixels, surface->pitch, all_cells, bit_masks, indices);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
     surface_stale = false;
@@ -413,8 +406,8 @@ static SDL_Rect ChangedCells(const unsigned char *a, const unsigned char *b)
     return SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// Brings the picture up to the shown cells in the palette's present colours and uploads what
-// changed. false when the texture could not take it.
+// Brings the texture up to the shown cells in the palette's present colours, painting only the
+// rectangle around the cells that changed. false when the texture could not take it.
 static bool FillTexture(void)
 {
     if (SDL_AtomicSet(&textures_lost, 0) != 0) {
@@ -422,7 +415,7 @@ static bool FillTexture(void)
         SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     surface->w, surface->h);
-        picture_stale = true;
+        texture_stale = true;
     }
     if (texture == nullptr) {
         SDL_AtomicSet(&textures_lost, 1); // try again at the next present
@@ -436,23 +429,23 @@ static bool FillTexture(void)
     }
     if (memcmp(colours, painted_colours, sizeof colours) != 0) {
         memcpy(painted_colours, colours, sizeof colours);
-        picture_stale = true;
+        texture_stale = true;
     }
-    SDL_Rect cells =
-        picture_stale ? SDL_Rect{0, 0, TS_SCREEN_W, TS_SCREEN_H} : ChangedCells(painted, shown);
+    SDL_Rect cells = texture_stale ? all_cells : ChangedCells(painted, shown);
     if (cells.w == 0)
         return true;
-    PaintCells<Uint32>(picture, surface->w * 4, bit_masks32, colours,
-                       picture_stale ? nullptr : painted);
-    memcpy(painted, shown, sizeof painted);
     const int gw = glyph_font->w, gh = glyph_font->h;
-    SDL_Rect pixels = {cells.x * gw, cells.y * gh, cells.w * gw, cells.h * gh};
-    if (SDL_UpdateTexture(texture, &pixels, picture + pixels.y * surface->w + pixels.x,
-                          surface->w * 4) != 0) {
-        picture_stale = true; // upload everything at the next present
+    SDL_Rect area = {cells.x * gw, cells.y * gh, cells.w * gw, cells.h * gh};
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &area, &pixels, &pitch) != 0) {
+        texture_stale = true; // paint everything at the next present
         return false;
     }
-    picture_stale = false;
+    PaintCells<Uint32>(pixels, pitch, cells, bit_masks32, colours);
+    SDL_UnlockTexture(texture);
+    memcpy(painted, shown, sizeof painted);
+    texture_stale = false;
     return true;
 }
 
