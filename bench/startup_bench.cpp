@@ -7,6 +7,13 @@
 // opens a 640 x 400 window and presents once, measured as often in the same run (bare_ms,
 // ratio). BM_StartupToFirstFrameX11 does the same on a private Xvfb.
 //
+// BM_ProcessToFirstFrame: the same as whole programs, as a player starts them: the built
+// program (build/fenlow-setup, copied into a fresh folder with its saved pair) from its start to
+// its first presented frame, beside a bare SDL program (bench_bare_first_frame) from its start to
+// its one presented frame, started alternately in the same run. A library preloaded into both
+// ends each right after that frame. Counters: setup_ms, bare_ms, ratio (goal 1.3 at most).
+// BM_ProcessToFirstFrameX11 does the same on a private Xvfb.
+//
 // BM_IdleWakeupsAtMainMenu: the built program (build/fenlow-setup) at its main menu under a
 // private Xvfb, left alone for 5 s; counts the context switches of all its threads (voluntary and
 // involuntary, as the kernel counts them). Goal: none. BM_IdleWakeupsDummyDriver does the same
@@ -15,6 +22,8 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -127,6 +136,102 @@ void BM_StartupToFirstFrameX11(benchmark::State &state)
     StartupToFirstFrame(state, true);
 }
 BENCHMARK(BM_StartupToFirstFrameX11)->Unit(benchmark::kMillisecond);
+
+// Seconds from starting argv with env in dir until it ends; negative when it could not start or
+// did not end with status 0.
+double RunToExit(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                 const std::string &dir)
+{
+    std::vector<char *> args, envp;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        return -1;
+    // Bounded: a program that does not end within 10 s is ended and counts as a failure.
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited >= 10000 * 20) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::string SetupProgramPath();
+
+void ProcessToFirstFrame(benchmark::State &state, bool x11)
+{
+    xsession::XServer x;
+    if (x11 && !x.Start()) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    fixtures::TempDir dir;
+    std::string program = dir.file("fenlow-setup");
+    std::filesystem::copy_file(SetupProgramPath(), program);
+    {
+        // The saved pair beside the program, as on every start after the first.
+        fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
+        const char *args[] = {program.c_str(), "-game", "quolm"};
+        M_SetArguments(3, args);
+        M_RecordExeDirectory();
+        SelectGame(ContinueSetup);
+        M_WriteConfigFiles();
+        ResetAll();
+    }
+    std::map<std::string, std::string> changes = {{"SDL_VIDEODRIVER", x11 ? "x11" : "dummy"},
+                                                  {"XDG_DATA_HOME", dir.file("xdg")},
+                                                  {"HOME", dir.path()},
+                                                  {"LD_PRELOAD", FENLOW_FIRST_FRAME_EXIT}};
+    std::vector<std::string> env =
+        x11 ? x.ClientEnvironment(changes) : xsession::Environment(changes);
+    double setup = 0, bare = 0;
+    for (auto _ : state) {
+        double s = RunToExit({program, "-game", "quolm"}, env, dir.path());
+        double b = RunToExit({FENLOW_BARE_FIRST_FRAME}, env, dir.path());
+        if (s < 0 || b < 0) {
+            state.SkipWithError(s < 0 ? "the setup program did not reach its first frame"
+                                      : "the bare program failed");
+            break;
+        }
+        setup += s;
+        bare += b;
+    }
+    double passes = static_cast<double>(state.iterations());
+    state.counters["setup_ms"] = setup / passes * 1e3;
+    state.counters["bare_ms"] = bare / passes * 1e3;
+    state.counters["ratio"] = bare > 0 ? setup / bare : 0;
+    x.Stop();
+}
+
+void BM_ProcessToFirstFrame(benchmark::State &state)
+{
+    ProcessToFirstFrame(state, false);
+}
+BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ProcessToFirstFrameX11(benchmark::State &state)
+{
+    ProcessToFirstFrame(state, true);
+}
+BENCHMARK(BM_ProcessToFirstFrameX11)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Context switches of every thread of process pid so far.
 long ContextSwitches(pid_t pid)
