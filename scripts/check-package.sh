@@ -48,7 +48,10 @@ program="$out/root/usr/bin/fenlow-setup"
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 [ -n "$needed" ] || { echo "the packaged program names no library" >&2; exit 1; }
 for library in $needed; do
-  path=$(ldd "$program" | awk -v name="$library" '$1 == name && $2 == "=>" { print $3 }')
+  # The dynamic loader is listed by its path alone.
+  path=$(ldd "$program" | awk -v name="$library" '
+    $1 == name && $2 == "=>" { print $3; exit }
+    $1 ~ "/" && $2 != "=>" { n = split($1, part, "/"); if (part[n] == name) { print $1; exit } }')
   [ -n "$path" ] || { echo "$library: not found on this system" >&2; exit 1; }
   # The package database may list the file under /usr or without it (merged /usr).
   owner=""
