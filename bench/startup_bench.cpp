@@ -1,18 +1,21 @@
 // The setup program's start-up and its cost while idle.
 //
-// BM_StartupToFirstFrame: from a processed command line to the first presented frame, in this
-// process with SDL's dummy video driver: game choice, bindings, both configuration files read
-// (a saved pair beside the program), the music pack folder, the main menu, the screen with its
-// palette, icon and title, and one desktop redraw with present; beside a bare SDL program that
-// opens a 640 x 400 window and presents once, measured as often in the same run (bare_ms,
-// ratio). BM_StartupToFirstFrameX11 does the same on a private Xvfb.
+// BM_ProcessToFirstFrame: whole programs, as a player starts them: the built program
+// (build/fenlow-setup, copied into a fresh folder with its saved pair) from its start to its
+// first presented frame, beside a bare SDL program (bench_bare_first_frame) that opens a 640 x 400
+// window and presents once, from its start to that frame, the two started alternately in the same
+// run. A library preloaded into both ends each right after that frame. Counters: setup_ms,
+// bare_ms, ratio (goal 1.3 at most). BM_ProcessToFirstFrameX11 does the same on a private Xvfb.
 //
-// BM_ProcessToFirstFrame: the same as whole programs, as a player starts them: the built
-// program (build/fenlow-setup, copied into a fresh folder with its saved pair) from its start to
-// its first presented frame, beside a bare SDL program (bench_bare_first_frame) from its start to
-// its one presented frame, started alternately in the same run. A library preloaded into both
-// ends each right after that frame. Counters: setup_ms, bare_ms, ratio (goal 1.3 at most).
-// BM_ProcessToFirstFrameX11 does the same on a private Xvfb.
+// BM_StartupToFirstFrame: the setup's own part of that, in this process with SDL's dummy video
+// driver, from a processed command line to the first presented frame: game choice, bindings,
+// both configuration files read (a saved pair beside the program), the music pack folder, the
+// main menu, the screen with its palette, icon and title, and one desktop redraw with present;
+// beside the bare program's part in the same process (video started, the window, one frame
+// presented, all closed again), one of each per iteration (setup_ms, bare_ms, ratio). Neither
+// includes starting a process and loading the libraries, which both programs pay and which is
+// most of a start, so its ratio shows the setup's own work rather than what a player waits for.
+// BM_StartupToFirstFrameX11 does the same on a private Xvfb.
 //
 // BM_IdleWakeupsAtMainMenu: the built program (build/fenlow-setup) at its main menu under a
 // private Xvfb, left alone for 5 s; counts the context switches of all its threads (voluntary and
@@ -101,7 +104,9 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
     M_WriteConfigFiles();
     ResetAll();
 
-    double startup = 0;
+    // Each iteration times one start-up and one bare first frame, so that both see the same state
+    // of the machine.
+    double startup = 0, bare = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         M_SetArguments(3, args);
@@ -110,17 +115,15 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
         SetupOpenScreen();
         TS_DrawDesktop();
         startup += Seconds(std::chrono::steady_clock::now() - start);
-        state.PauseTiming();
         TS_ScreenClose();
         ResetAll();
-        state.ResumeTiming();
-    }
-    long passes = static_cast<long>(state.iterations());
-    auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < passes; ++i)
+        start = std::chrono::steady_clock::now();
         BareFirstFrame();
-    double bare = Seconds(std::chrono::steady_clock::now() - start);
-    state.counters["bare_ms"] = bare / static_cast<double>(passes) * 1e3;
+        bare += Seconds(std::chrono::steady_clock::now() - start);
+    }
+    double passes = static_cast<double>(state.iterations());
+    state.counters["setup_ms"] = startup / passes * 1e3;
+    state.counters["bare_ms"] = bare / passes * 1e3;
     state.counters["ratio"] = bare > 0 ? startup / bare : 0;
     x.Stop();
 }
