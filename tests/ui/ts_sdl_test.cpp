@@ -490,7 +490,8 @@ TEST(Present, WindowShowsTheSurfaceInThePaletteColoursForEachFont)
 }
 
 // Only changed cells are painted again at a present: the window must still follow every change
-// across many presents, whether it is a glyph, a colour, a blink phase or a palette entry.
+// across many presents, whether it is a glyph, a colour, a blink phase, a palette entry or a
+// renderer reset.
 TEST(Present, WindowFollowsEveryChangeAcrossManyPresents)
 {
     for (const char *font : {"small", "normal", "large"}) {
@@ -514,6 +515,13 @@ TEST(Present, WindowFollowsEveryChangeAcrossManyPresents)
             if (frame % 4 == 3) {
                 TS_SetPaletteEntry(static_cast<int>(next(16)), static_cast<int>(next(256)),
                                    static_cast<int>(next(256)), static_cast<int>(next(256)));
+            }
+            if (frame == 6) {
+                // A renderer that lost its textures: the next present makes and paints anew.
+                SDL_Event reset;
+                memset(&reset, 0, sizeof reset);
+                reset.type = SDL_RENDER_DEVICE_RESET;
+                SDL_PushEvent(&reset);
             }
             fixed_ticks = frame * 250u; // blinking cells change phase every frame
             if (frame % 3 == 1)
