@@ -338,12 +338,25 @@ static void PaintCellsOf(Uint8 *pixels, int pitch, const SDL_Rect &cells, int gh
             for (int y = 0; y < gh; y += rows_per_byte, line += rows_per_byte * pitch) {
                 for (int k = 0; k < bytes_per_row; ++k) {
                     const Pixel *mask = masks[*bits++];
-                    Pixel eight[8];
-                    for (int i = 0; i < 8; ++i)
-                        eight[i] = static_cast<Pixel>(bg ^ (flip & mask[i]));
-                    for (int part = 0; part < rows_per_byte; ++part)
-                        memcpy(line + part * pitch + k * 8 * int{sizeof(Pixel)},
-                               eight + part * pixels_per_row, pixels_per_row * sizeof(Pixel));
+                    if constexpr (sizeof(Pixel) == 4) {
+                        // Four pixels at a time: both halves side by side on one row, or, for
+                        // the 4-pixel font, one on each of two rows.
+                        typedef Uint32 Four __attribute__((vector_size(16)));
+                        Four m0, m1;
+                        memcpy(&m0, mask, 16);
+                        memcpy(&m1, mask + 4, 16);
+                        const Four b = {bg, bg, bg, bg}, f = {flip, flip, flip, flip};
+                        const Four p0 = b ^ (f & m0), p1 = b ^ (f & m1);
+                        memcpy(line + k * 32, &p0, 16);
+                        memcpy(line + (GW >= 8 ? k * 32 + 16 : pitch), &p1, 16);
+                    } else {
+                        Pixel eight[8];
+                        for (int i = 0; i < 8; ++i)
+                            eight[i] = static_cast<Pixel>(bg ^ (flip & mask[i]));
+                        for (int part = 0; part < rows_per_byte; ++part)
+                            memcpy(line + part * pitch + k * 8 * int{sizeof(Pixel)},
+                                   eight + part * pixels_per_row, pixels_per_row * sizeof(Pixel));
+                    }
                 }
             }
         }
