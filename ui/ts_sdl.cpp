@@ -425,7 +425,8 @@ static bool FillTexture(void)
 {
     if (SDL_AtomicSet(&textures_lost, 0) != 0) {
         // A device reset may have taken the texture itself with it.
-        SDL_DestroyTexture(texture);
+        if (texture != nullptr)
+            SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     surface->w, surface->h);
         texture_stale = true;
