@@ -63,6 +63,28 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// Writes the saved pair beside program for -game quolm, as on every start after the first, and
+// leaves no state behind.
+void WriteSavedPair(const std::string &program)
+{
+    const char *args[] = {program.c_str(), "-game", "quolm"};
+    M_SetArguments(3, args);
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    M_WriteConfigFiles();
+    ResetAll();
+}
+
+// The counters of a start-up benchmark: the setup's and the bare program's mean times over the
+// iterations, and their ratio.
+void ReportAgainstBare(benchmark::State &state, double setup, double bare)
+{
+    double passes = static_cast<double>(state.iterations());
+    state.counters["setup_ms"] = setup / passes * 1e3;
+    state.counters["bare_ms"] = bare / passes * 1e3;
+    state.counters["ratio"] = bare > 0 ? setup / bare : 0;
+}
+
 // A bare SDL program's start: video, a 640 x 400 window, a renderer, one cleared frame presented,
 // and everything closed again.
 void BareFirstFrame()
@@ -81,9 +103,8 @@ void BareFirstFrame()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The start-up to the first frame on the dummy driver or a private X server, beside the bare
-// program's first frame measured as often in the same run (counters bare_ms and ratio; goal 1.3
-// at most).
+// The setup's own start-up to the first frame on the dummy driver or a private X server, beside
+// the bare program's first frame, one of each per iteration.
 void StartupToFirstFrame(benchmark::State &state, bool x11)
 {
     xsession::XServer x;
@@ -96,13 +117,8 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
     fixtures::TempDir dir;
     fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
     std::string program = dir.file("fenlow-setup");
+    WriteSavedPair(program);
     const char *args[] = {program.c_str(), "-game", "quolm"};
-    M_SetArguments(3, args);
-    M_RecordExeDirectory();
-    // A saved pair, as on every start after the first.
-    SelectGame(ContinueSetup);
-    M_WriteConfigFiles();
-    ResetAll();
 
     // Each iteration times one start-up and one bare first frame, so that both see the same state
     // of the machine.
@@ -121,10 +137,7 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
         BareFirstFrame();
         bare += Seconds(std::chrono::steady_clock::now() - start);
     }
-    double passes = static_cast<double>(state.iterations());
-    state.counters["setup_ms"] = startup / passes * 1e3;
-    state.counters["bare_ms"] = bare / passes * 1e3;
-    state.counters["ratio"] = bare > 0 ? startup / bare : 0;
+    ReportAgainstBare(state, startup, bare);
     x.Stop();
 }
 
@@ -145,13 +158,7 @@ BENCHMARK(BM_StartupToFirstFrameX11)->Unit(benchmark::kMillisecond);
 double RunToExit(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                  const std::string &dir)
 {
-    std::vector<char *> args, envp;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string &e : env)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char *> args = xsession::CStrings(argv), envp = xsession::CStrings(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -190,14 +197,8 @@ void ProcessToFirstFrame(benchmark::State &state, bool x11)
     std::string program = dir.file("fenlow-setup");
     std::filesystem::copy_file(SetupProgramPath(), program);
     {
-        // The saved pair beside the program, as on every start after the first.
         fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
-        const char *args[] = {program.c_str(), "-game", "quolm"};
-        M_SetArguments(3, args);
-        M_RecordExeDirectory();
-        SelectGame(ContinueSetup);
-        M_WriteConfigFiles();
-        ResetAll();
+        WriteSavedPair(program);
     }
     std::map<std::string, std::string> changes = {{"SDL_VIDEODRIVER", x11 ? "x11" : "dummy"},
                                                   {"XDG_DATA_HOME", dir.file("xdg")},
@@ -217,10 +218,7 @@ void ProcessToFirstFrame(benchmark::State &state, bool x11)
         setup += s;
         bare += b;
     }
-    double passes = static_cast<double>(state.iterations());
-    state.counters["setup_ms"] = setup / passes * 1e3;
-    state.counters["bare_ms"] = bare / passes * 1e3;
-    state.counters["ratio"] = bare > 0 ? setup / bare : 0;
+    ReportAgainstBare(state, setup, bare);
     x.Stop();
 }
 

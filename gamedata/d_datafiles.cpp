@@ -281,7 +281,7 @@ class FolderListings
         const char *name = M_PathFileName(path);
         const std::string prefix(path, static_cast<size_t>(name - path));
         const Listing &listing = ListingOf(prefix);
-        if (listing.read && listing.names.empty()) {
+        if (listing.HoldsNothing()) {
             return nullptr; // a missing or empty folder holds no spelling
         }
         for (const std::string &spelling : SpellingsOf(name)) {
@@ -305,13 +305,15 @@ class FolderListings
         if (by_dir_[index] == nullptr) {
             by_dir_[index] = &ListingOf(dir + PL_DirSeparator());
         }
-        return by_dir_[index]->read && by_dir_[index]->names.empty();
+        return by_dir_[index]->HoldsNothing();
     }
 
   private:
     struct Listing {
         bool read = false; // names holds the folder's names (none for a missing folder)
         std::vector<std::string> names;
+        // Known to hold no name at all: missing, or read and empty.
+        bool HoldsNothing() const { return read && names.empty(); }
     };
 
     static void AddName(const char *name, void *user_data)

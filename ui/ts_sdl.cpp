@@ -137,6 +137,13 @@ static int SDLCALL WatchRendererResets(void *, SDL_Event *event)
     return 0;
 }
 
+// The streaming texture of the surface's size that the window shows.
+static SDL_Texture *MakeTexture(void)
+{
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                             surface->w, surface->h);
+}
+
 static void CloseHandles(void)
 {
     if (texture != nullptr)
@@ -249,8 +256,7 @@ int TS_ScreenOpen(void)
         return 0;
     }
     SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                surface->w, surface->h);
+    texture = MakeTexture();
     if (texture == nullptr) {
         CloseHandles();
         return 0;
@@ -427,8 +433,7 @@ static bool FillTexture(void)
         // A device reset may have taken the texture itself with it.
         if (texture != nullptr)
             SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    surface->w, surface->h);
+        texture = MakeTexture();
         texture_stale = true;
     }
     if (texture == nullptr) {

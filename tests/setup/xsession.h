@@ -61,6 +61,17 @@ inline std::vector<std::string> Environment(const std::map<std::string, std::str
 }
 
 // A started child process. The destructor ends it (by its pid) when it is still running.
+// The strings as the char * array that exec and spawn take, ended by a null pointer; it points
+// into strings, which must outlive it.
+inline std::vector<char *> CStrings(const std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (const std::string &s : strings)
+        pointers.push_back(const_cast<char *>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 class Child
 {
   public:
@@ -76,13 +87,7 @@ class Child
                const std::string &dir = "", int stdout_fd = -1, bool quiet = true,
                int stderr_fd = -1)
     {
-        std::vector<char *> args, envp;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string &e : env)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
+        std::vector<char *> args = CStrings(argv), envp = CStrings(env);
         pid_ = fork();
         if (pid_ < 0)
             return false;
