@@ -68,9 +68,9 @@ std::string TempDir::file(const std::string &name) const
     return path_ + PL_DirSeparator() + name;
 }
 
-std::string ReadFile(const std::string &path, bool *ok)
+static std::string ReadWhole(const std::string &path, std::ios::openmode mode, bool *ok)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, mode);
     if (ok)
         *ok = static_cast<bool>(in);
     if (!in)
@@ -80,16 +80,14 @@ std::string ReadFile(const std::string &path, bool *ok)
     return s.str();
 }
 
+std::string ReadFile(const std::string &path, bool *ok)
+{
+    return ReadWhole(path, std::ios::in | std::ios::binary, ok);
+}
+
 std::string ReadTextFile(const std::string &path, bool *ok)
 {
-    std::ifstream in(path);
-    if (ok)
-        *ok = static_cast<bool>(in);
-    if (!in)
-        return "";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadWhole(path, std::ios::in, ok);
 }
 
 std::string SystemLineEnds(const std::string &text)
