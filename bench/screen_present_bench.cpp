@@ -1,19 +1,23 @@
-// One present of the 80 x 25 cells (bring the kept picture up to the cells, upload it whole to
-// the streaming texture, copy, present) for each font, on SDL's software renderer, beside a bare
-// SDL program's present of a same-size texture measured in the same run: a window of the same
-// size, one streaming texture, and per pass an upload of a ready picture, a clear, a copy and a
-// present.
+// One present of the 80 x 25 cells for each font, on SDL's software renderer, beside a bare SDL
+// program that does the same work by the same means in the same run: a window of the same size
+// and flags, a renderer asked for vertical sync under the same render-driver hint, one streaming
+// texture of the same format, and per pass a clear, a copy to the centre of the output and a
+// present, preceded by an upload only when the product has something new to show.
 //
 // Two cases: BM_PresentAll, the steady state of a screen that stands still, as the main loop
-// presents it after a redraw that changed nothing, and BM_PresentAllEveryCellChanged, where each
-// present shows another character in every cell, the most a present can have to paint. Only the
-// presents are timed, not the drawing into the cell buffer.
+// presents it after a redraw that changed nothing (the bare presents without an upload, so a
+// present that re-uploaded an unchanged picture misses the goal), and
+// BM_PresentAllEveryCellChanged, where each present shows another character in every cell, the
+// most a present can have to paint (the bare uploads a whole ready picture). Only the presents
+// are timed, not the drawing into the cell buffer. Each iteration times one present and one bare
+// pass, alternately, and the figures are the medians of those samples.
 //
-// Counters: present_us, bare_us (the bare pass), ratio (present / bare; goal 1.1 at most) and
-// faults (minor page faults per present; goal 0). The benchmark's own time also holds the bare
-// pass and, for the changing screen, the drawing. The video driver is whatever SDL_VIDEODRIVER
-// names (the dummy driver when unset); run under a private X server to include the cost of
-// putting the picture in a window.
+// Goals: a still screen's present <= 1.1 x bare; a changing screen's <= 1.3 x bare (it paints the
+// glyphs of 2,000 cells, which the bare's ready picture already holds); and no minor page fault
+// in the presents once the screen is up.
+// The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
+// private X server to include the cost of putting the picture in a window.
+#include "bench/bench_goal.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
@@ -56,11 +60,12 @@ double Seconds(std::chrono::steady_clock::duration d)
 }
 
 // The bare program: its own window of w x h, a renderer asked for vertical sync as the screen's
-// is, one streaming texture and a ready picture.
+// is (the render-driver hint set by the caller picks the same renderer), one streaming texture
+// and a ready picture.
 class BareProgram
 {
   public:
-    BareProgram(int w, int h) : w_(w), picture_(static_cast<size_t>(w) * h, 0xFF3366AAu)
+    BareProgram(int w, int h) : w_(w), h_(h), picture_(static_cast<size_t>(w) * h, 0xFF3366AAu)
     {
         window_ =
             SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
@@ -84,17 +89,22 @@ class BareProgram
     BareProgram &operator=(const BareProgram &) = delete;
     bool ok() const { return texture_ != nullptr; }
 
-    // One pass: upload, clear, copy, present.
-    void Pass()
+    // One pass: the upload of the whole picture when upload is true, then clear, copy to the
+    // centre of the output and present.
+    void Pass(bool upload)
     {
-        SDL_UpdateTexture(texture_, nullptr, picture_.data(), w_ * 4);
+        if (upload)
+            SDL_UpdateTexture(texture_, nullptr, picture_.data(), w_ * 4);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        SDL_Rect dst = {(ow - w_) / 2, (oh - h_) / 2, w_, h_};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         SDL_RenderPresent(renderer_);
     }
 
   private:
-    int w_;
+    int w_, h_;
     std::vector<Uint32> picture_;
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
@@ -102,26 +112,33 @@ class BareProgram
 };
 
 // Each iteration times one present of the screen and one pass of the bare program beside it, so
-// that both see the same state of the machine.
-void Present(benchmark::State &state, const char *font, bool every_cell_changes)
+// that both see the same state of the machine. goal names the case in the GOAL lines.
+void Present(benchmark::State &state, const std::string &goal, const char *font,
+             bool every_cell_changes)
 {
+    // A changing screen's present paints glyphs the bare's ready picture already holds.
+    const double max_ratio = every_cell_changes ? 1.3 : 1.1;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     fixtures::ScreenHarness screen(font);
     if (!screen.ok()) {
         state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
     BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
     if (!bare_program.ok()) {
         state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
     FillScreen(0);
     TS_PresentAll(); // the steady state: the picture exists
-    bare_program.Pass();
+    bare_program.Pass(true);
     // Only the presents are timed, not the drawing into the cell buffer between them.
     int shift = 0;
-    double present = 0, bare = 0;
+    std::vector<double> present, bare;
+    present.reserve(1 << 16);
+    bare.reserve(1 << 16);
     long faults = 0;
     for (auto _ : state) {
         if (every_cell_changes)
@@ -131,29 +148,32 @@ void Present(benchmark::State &state, const char *font, bool every_cell_changes)
         TS_PresentAll();
         auto end = std::chrono::steady_clock::now();
         faults += MinorFaults() - faults_before;
-        present += Seconds(end - start);
-        bare_program.Pass();
-        bare += Seconds(std::chrono::steady_clock::now() - end);
+        bare_program.Pass(every_cell_changes);
+        present.push_back(Seconds(end - start) * 1e6);
+        bare.push_back(Seconds(std::chrono::steady_clock::now() - end) * 1e6);
     }
     double passes = static_cast<double>(state.iterations());
+    double present_us = fenlow_bench::Median(present), bare_us = fenlow_bench::Median(bare);
 
     SDL_RendererInfo info;
     SDL_GetRendererInfo(SDL_GetRenderer(TS_HostWindow()), &info);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name);
-    state.counters["present_us"] = present / passes * 1e6;
-    state.counters["bare_us"] = bare / passes * 1e6;
-    state.counters["ratio"] = bare > 0 ? present / bare : 0;
+    state.counters["present_us"] = present_us;
+    state.counters["bare_us"] = bare_us;
+    state.counters["ratio"] = bare_us > 0 ? present_us / bare_us : 0;
     state.counters["faults"] = static_cast<double>(faults) / passes;
+    fenlow_bench::GoalRatioAtMost(goal, present_us, bare_us, "us", max_ratio);
+    fenlow_bench::GoalAtMost(goal + "_faults", static_cast<double>(faults) / passes, "", 0);
 }
 
 void BM_PresentAll(benchmark::State &state, const char *font)
 {
-    Present(state, font, false);
+    Present(state, std::string("present_still_") + font, font, false);
 }
 
 void BM_PresentAllEveryCellChanged(benchmark::State &state, const char *font)
 {
-    Present(state, font, true);
+    Present(state, std::string("present_every_cell_") + font, font, true);
 }
 
 } // namespace
@@ -165,4 +185,7 @@ BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, small, "small")->Unit(benchmark
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, normal, "normal")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, large, "large")->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return fenlow_bench::RunBenchmarksAndReportGoals(argc, argv);
+}
