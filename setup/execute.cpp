@@ -15,7 +15,7 @@
 #include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "platform/platform.h"
-#include "setup/mainmenu.h"
+#include "setup/screen.h"
 #include "setup/mode.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"

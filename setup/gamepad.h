@@ -1,8 +1,8 @@
 // gamepad: the "Gamepad/Joystick configuration" window with its analog and extra-button windows,
 // the choice of the controller device and the set-up of a chosen device: SDL game controllers
 // from one of three presets picked by their mapping, known joysticks from their table row, and
-// unknown joysticks by calibration. Owns the gamepad configuration variables, which the axis and
-// button fields share.
+// unknown joysticks by calibration. Binds the gamepad configuration variables (padconfig), which
+// the axis and button fields share.
 #pragma once
 
 #include "setup/padbutton.h"
@@ -10,21 +10,6 @@
 union SDL_Event;
 struct TS_Widget;
 struct TS_Window;
-
-// Bound by BindGamepadSettings; the initial values are the defaults.
-extern int use_joystick;    // 1 once a device has been chosen
-extern int use_gamepad;     // 1: the device is an SDL game controller (controller mode)
-extern int gamepad_type;    // SDL's controller type of the device; 0 for joysticks
-extern char *joystick_guid; // the device's GUID in 32 hex digits; a heap string, never NULL
-extern int joystick_index;  // the device's SDL index, -1 for none
-extern int joystick_x_axis, joystick_y_axis, joystick_strafe_axis, joystick_look_axis;
-extern int joystick_x_invert, joystick_y_invert, joystick_strafe_invert, joystick_look_invert;
-extern int joystick_x_dead_zone, joystick_y_dead_zone, joystick_strafe_dead_zone,
-    joystick_look_dead_zone;
-extern int use_analog;
-extern int joystick_turn_sensitivity, joystick_move_sensitivity, joystick_look_sensitivity;
-// The device button of each virtual button.
-extern int joystick_physical_button[NUM_VIRTUAL_BUTTONS];
 
 // One setting of a preset: a configuration variable and its value.
 struct PadSetting {

@@ -7,18 +7,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "assets/icon.h"
 #include "config/m_config.h"
 #include "core/i_system.h"
 #include "core/m_misc.h"
 #include "platform/platform.h"
 #include "setup/accessibility.h"
+#include "setup/binding.h"
 #include "setup/display.h"
 #include "setup/execute.h"
 #include "setup/gamepad.h"
 #include "setup/identity.h"
 #include "setup/keyboard.h"
 #include "setup/mode.h"
+#include "setup/screen.h"
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
@@ -141,18 +142,6 @@ const char *LaunchLabel(GameMission mission)
     }
 }
 
-char *SetupTitle(void)
-{
-    return M_StringReplace("Fenlow Vorn Setup ver 7.0.0", "Vorn", CurrentGameName());
-}
-
-static void SetDesktopTitle(void)
-{
-    char *title = SetupTitle();
-    TS_DesktopTitle(title);
-    free(title);
-}
-
 static void QuitSaving(TS_Widget *widget, void *user_data)
 {
     if (!M_WriteConfigFiles()) {
@@ -246,38 +235,6 @@ void ContinueSetup(void)
                                        "not\nbe replaced when the settings are saved:\n\n") +
                                M_ReadFailureText());
     }
-}
-
-static void SetWindowIcon(void)
-{
-    SDL_Window *host = TS_HostWindow();
-    if (host == nullptr)
-        return;
-    SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(
-        const_cast<uint32_t *>(fenlow_icon_pixels), FENLOW_ICON_WIDTH, FENLOW_ICON_HEIGHT, 32,
-        FENLOW_ICON_WIDTH * 4, 0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu);
-    if (icon == nullptr)
-        return;
-    SDL_SetWindowIcon(host, icon);
-    SDL_FreeSurface(icon);
-}
-
-void SetupOpenScreen(void)
-{
-    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
-    ApplyVideoDriverSetting();
-
-    if (!TS_ScreenOpen()) {
-        // SDL's reason follows on a line of its own.
-        fprintf(stderr, "Failed to initialize GUI\n%s\n", SDL_GetError());
-        exit(-1);
-    }
-    TS_SetPaletteEntry(1, 4, 20, 64);
-    TS_SetPaletteEntry(10, 249, 227, 0);
-    TS_SetPaletteEntry(3, 220, 153, 0);
-    TS_SetPaletteEntry(11, 76, 160, 223);
-    SetWindowIcon();
-    SetDesktopTitle();
 }
 
 void SetupMain(void)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gamedata/d_mission.h"
+#include "setup/screen.h"
 
 struct TS_Widget;
 struct TS_Window;
@@ -15,11 +16,6 @@ struct TS_Window;
 // screen that could open only on a video driver that shows nothing, unless SDL_VIDEODRIVER asked
 // for it.
 void SetupMain(void);
-
-// The part of SetupMain between choosing the game and the main loop: applies the video driver
-// setting, opens the screen (or ends the program as SetupMain says), sets the four palette
-// changes, the window icon and the desktop title. Nothing is drawn yet.
-void SetupOpenScreen(void);
 
 // Runs once the game is known: title, configuration directory, bindings, defaults, both
 // configuration files read, the music pack folder, and the main menu, with a message window over
@@ -35,9 +31,6 @@ TS_Window *OpenMainMenu(void);
 // window naming each file that failed and why instead, and the program goes on with the question
 // open.
 void QuitPrompt(TS_Widget *widget, void *user_data);
-
-// New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").
-char *SetupTitle(void);
 
 // The main menu's launch button label for a mission. Static.
 const char *LaunchLabel(GameMission mission);

@@ -1,7 +1,6 @@
 // mode: which of the four games is being configured. Owns the table of games, the choice made
 // once per run (from "-game", from the setup executable's name, or through the chooser window),
-// the chosen game's state (mission, name, executable, installed data files) and the program
-// variables that no dialog owns but the chosen game's configuration files hold.
+// and the chosen game's state (mission, name, executable, installed data files).
 #pragma once
 
 #include "gamedata/d_mission.h"
@@ -48,10 +47,5 @@ const char *CurrentGameName(void);
 // a NULL entry; none before a game is chosen).
 const DataFileInfo **FoundDataFiles(void);
 
-// Binds every configuration variable that exists for the chosen game, in the engine's fixed
-// order. Called once, after the game is chosen and before the configuration files are read.
-void BindGameVariables(void);
-
-// Test support: forgets the choice and gives this module's program variables their initial
-// values again (the configuration tables' own bindings are not undone).
+// Test support: forgets the choice (the configuration tables' own bindings are not undone).
 void ResetGameSelectionForTest(void);

@@ -460,6 +460,7 @@ void OpenJoinGameDialog(TS_Widget *widget, void *user_data)
     TS_InputBox *address = TS_NewStringInput(&connect_address, 30);
     TS_TableAddMany(window, TS_NewSeparator("Server"), TS_NewLabel("Connect to address: "),
                     address);
+    SetServerChoiceHandler(TakeServerForJoin);
     AddWide(window, TS_NewButtonCb("Find server on Internet...", BrowseInternetServers, nullptr));
     AddWide(window, TS_NewButtonCb("Find server on local network...", BrowseLanServers, nullptr));
     AddWide(window, TS_NewStrut(0, 1));

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "setup/gamepad.h"
+#include "setup/padconfig.h"
 #include "ui/ts_checkbox.h"
 #include "ui/ts_label.h"
 #include "ui/ts_screen.h"

@@ -5,7 +5,7 @@
 
 #include "config/m_controls.h"
 #include "core/i_system.h"
-#include "setup/gamepad.h"
+#include "setup/padconfig.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"

@@ -4,12 +4,10 @@
 // the bindings, records the pressed button and takes it away from every other action.
 #pragma once
 
+#include "setup/padconfig.h"
 #include "ui/ts_widget.h"
 
 struct TS_Window;
-
-// Number of virtual buttons (and of joystick_physical_button entries).
-constexpr int NUM_VIRTUAL_BUTTONS = 17;
 
 // The joyb_ variables in virtual button order: a variable's position is its own virtual button.
 extern int *const virtual_button_vars[NUM_VIRTUAL_BUTTONS];

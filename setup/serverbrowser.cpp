@@ -9,7 +9,6 @@
 #include "gamedata/d_mission.h"
 #include "net/net_io.h"
 #include "net/net_query.h"
-#include "setup/multiplayer.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
@@ -29,6 +28,12 @@ struct ServerRow {
 static TS_Window *browser_window = nullptr;
 static int row_count = 0;
 static std::vector<std::unique_ptr<ServerRow>> rows; // freed when the window closes
+static ServerChoiceHandler choice_handler;
+
+void SetServerChoiceHandler(ServerChoiceHandler handler)
+{
+    choice_handler = handler;
+}
 
 static void OnServerChosen(TS_Widget *widget, void *user_data)
 {
@@ -39,8 +44,9 @@ static void OnServerChosen(TS_Widget *widget, void *user_data)
         return;
     }
     // The button's label is the server's address text.
-    if (!TakeServerForJoin(static_cast<TS_Button *>(widget)->label, row->player_count,
-                           row->game_mode, row->game_mission)) {
+    if (choice_handler != nullptr &&
+        !choice_handler(static_cast<TS_Button *>(widget)->label, row->player_count, row->game_mode,
+                        row->game_mission)) {
         GameMission mission = static_cast<GameMission>(row->game_mission);
         GameMode mode = static_cast<GameMode>(row->game_mode);
         TS_ShowMessage(nullptr,

@@ -7,6 +7,14 @@
 struct TS_Widget;
 struct TS_Window;
 
+// What choosing a server does with it: given the server's address text, its player count, game
+// mode and mission; false when the server's game has no data file here (the browser then says so).
+typedef bool (*ServerChoiceHandler)(const char *address, int player_count, int game_mode,
+                                    int game_mission);
+// Set by the dialog that offers the browser, before it opens one; without a handler a chosen
+// server only closes the browser.
+void SetServerChoiceHandler(ServerChoiceHandler handler);
+
 // The join dialog's buttons ("pressed" callbacks; the arguments are not used): begin a search
 // through the master server or by broadcast, then open the browser on it. A search that cannot
 // begin opens the browser all the same, which then reports why at once.

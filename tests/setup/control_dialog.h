@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/m_config.h"
+#include "setup/binding.h"
 #include "setup/keyinput.h"
 #include "setup/mouseinput.h"
 #include "tests/setup/shell_fixture.h"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "setup/binding.h"
 #include "tests/setup/shell_fixture.h"
 #include "ui/ts_window.h"
 

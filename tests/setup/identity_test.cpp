@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/binding.h"
 #include "setup/mainmenu.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"

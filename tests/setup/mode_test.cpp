@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "setup/binding.h"
 #include "tests/setup/shell_fixture.h"
 #include "ui/ts_window.h"
 

@@ -12,6 +12,7 @@
 
 #include "config/m_controls.h"
 #include "core/m_misc.h"
+#include "setup/binding.h"
 #include "setup/gamepad.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/screen_harness.h"

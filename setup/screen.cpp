@@ -1,0 +1,58 @@
+// screen: opening the setup's screen the same way at start-up and after a launch that failed,
+// with the player's video driver, the program's palette changes, its icon and the desktop title.
+#include "setup/screen.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/icon.h"
+#include "core/m_misc.h"
+#include "setup/display.h"
+#include "setup/mode.h"
+#include "ui/ts_desktop.h"
+#include "ui/ts_sdl.h"
+
+char *SetupTitle(void)
+{
+    return M_StringReplace("Fenlow Vorn Setup ver 7.0.0", "Vorn", CurrentGameName());
+}
+
+void SetDesktopTitle(void)
+{
+    char *title = SetupTitle();
+    TS_DesktopTitle(title);
+    free(title);
+}
+
+static void SetWindowIcon(void)
+{
+    SDL_Window *host = TS_HostWindow();
+    if (host == nullptr)
+        return;
+    SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(
+        const_cast<uint32_t *>(fenlow_icon_pixels), FENLOW_ICON_WIDTH, FENLOW_ICON_HEIGHT, 32,
+        FENLOW_ICON_WIDTH * 4, 0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu);
+    if (icon == nullptr)
+        return;
+    SDL_SetWindowIcon(host, icon);
+    SDL_FreeSurface(icon);
+}
+
+void SetupOpenScreen(void)
+{
+    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
+    ApplyVideoDriverSetting();
+
+    if (!TS_ScreenOpen()) {
+        // SDL's reason follows on a line of its own.
+        fprintf(stderr, "Failed to initialize GUI\n%s\n", SDL_GetError());
+        exit(-1);
+    }
+    TS_SetPaletteEntry(1, 4, 20, 64);
+    TS_SetPaletteEntry(10, 249, 227, 0);
+    TS_SetPaletteEntry(3, 220, 153, 0);
+    TS_SetPaletteEntry(11, 76, 160, 223);
+    SetWindowIcon();
+    SetDesktopTitle();
+}

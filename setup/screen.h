@@ -1,0 +1,15 @@
+// screen: opening the setup's screen, at start-up and again after a launch that did not start
+// the game. Owns the start-up look of the window: the player's video driver setting, the
+// program's four palette changes, the window icon and the desktop title.
+#pragma once
+
+// Applies the video driver setting, opens the screen, sets the four palette changes, the window
+// icon and the desktop title; nothing is drawn yet. A screen that cannot be opened ends the
+// program with "Failed to initialize GUI\n" and SDL's reason on standard error and status -1.
+void SetupOpenScreen(void);
+
+// New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").
+char *SetupTitle(void);
+
+// Puts SetupTitle into the desktop's title line.
+void SetDesktopTitle(void);
