@@ -39,8 +39,12 @@ static const TS_Font *screen_font; // the choice, after the high-DPI switch
 static const TS_Font *glyph_font;  // whose glyphs are drawn (never "normal-highdpi")
 static SDL_Window *window;
 static SDL_Renderer *renderer;
+// The 8-bit copy of the picture, made only when TS_ScreenSurface is first asked for it: nothing
+// but tests and screenshots reads it, and it costs 256 KB to 1 MB.
 static SDL_Surface *surface;
-// The picture the renderer shows: a streaming texture of the surface's size, made when the screen
+// The sixteen colours the picture is shown in; the surface's palette, once made, is a copy.
+static SDL_Color palette[16];
+// The picture the renderer shows: a streaming texture of the picture's size, made when the screen
 // opens. It keeps what was written to it, so a present paints again only the rectangle around the
 // cells that changed since the last one (all of it after a palette change or a renderer reset).
 // A locked rectangle need not hold what it showed before, so every pixel in it is painted anew.
@@ -52,10 +56,11 @@ static unsigned char shown[TS_SCREEN_W * TS_SCREEN_H * 2];
 static unsigned char painted[TS_SCREEN_W * TS_SCREEN_H * 2];
 static Uint32 painted_colours[16];
 static bool texture_stale; // the whole texture must be painted again
+// The filtering the texture was last given: nearest at a whole-number scale, else linear.
+static SDL_ScaleMode texture_scale_mode;
 // Set when the renderer lost its textures' contents (or the textures themselves).
 static SDL_atomic_t textures_lost;
-static bool surface_stale;     // the surface lags the shown cells
-static int window_w, window_h; // logical window size chosen at open, for the mouse mapping
+static bool surface_stale; // the surface (when made) lags the shown cells
 static TS_KeyMode key_mode = TS_KEYS_NORMAL;
 static int mouse_column, mouse_row;
 static TS_RawEventHook raw_hook;
@@ -117,7 +122,17 @@ static void PaintSurface(void);
 
 SDL_Surface *TS_ScreenSurface(void)
 {
-    if (surface != nullptr && surface_stale)
+    if (glyph_font == nullptr)
+        return nullptr;
+    if (surface == nullptr) {
+        surface = SDL_CreateRGBSurfaceWithFormat(
+            0, glyph_font->w * TS_SCREEN_W, glyph_font->h * TS_SCREEN_H, 8, SDL_PIXELFORMAT_INDEX8);
+        if (surface == nullptr)
+            return nullptr;
+        SDL_SetPaletteColors(surface->format->palette, palette, 0, 16);
+        surface_stale = true;
+    }
+    if (surface_stale)
         PaintSurface();
     return surface;
 }
@@ -137,11 +152,17 @@ static int SDLCALL WatchRendererResets(void *, SDL_Event *event)
     return 0;
 }
 
-// The streaming texture of the surface's size that the window shows.
+// The streaming texture of the picture's size that the window shows, filtered nearest until a
+// present scales it by other than a whole number.
 static SDL_Texture *MakeTexture(void)
 {
-    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                             surface->w, surface->h);
+    SDL_Texture *made =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          glyph_font->w * TS_SCREEN_W, glyph_font->h * TS_SCREEN_H);
+    if (made != nullptr)
+        SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+    texture_scale_mode = SDL_ScaleModeNearest;
+    return made;
 }
 
 static void CloseHandles(void)
@@ -221,10 +242,11 @@ int TS_ScreenOpen(void)
 
     const TS_Font *font = TS_ChooseFont();
     Uint32 flags = font == font_highdpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
-    window_w = font->w * TS_SCREEN_W;
-    window_h = font->h * TS_SCREEN_H;
-    window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_w,
-                              window_h, flags);
+    // The window's first size is the picture's at scale 1; it may be resized, maximised or made
+    // full screen afterwards, and the picture is scaled to whatever it becomes.
+    window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              font->w * TS_SCREEN_W, font->h * TS_SCREEN_H,
+                              flags | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         CloseHandles();
         return 0;
@@ -238,8 +260,6 @@ int TS_ScreenOpen(void)
         return 0;
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    // Read when a texture is made.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     if (flags & SDL_WINDOW_ALLOW_HIGHDPI) {
         int ow = 0, oh = 0;
@@ -249,13 +269,7 @@ int TS_ScreenOpen(void)
     screen_font = font;
     glyph_font = font->data != nullptr ? font : font_normal;
 
-    surface = SDL_CreateRGBSurfaceWithFormat(
-        0, glyph_font->w * TS_SCREEN_W, glyph_font->h * TS_SCREEN_H, 8, SDL_PIXELFORMAT_INDEX8);
-    if (surface == nullptr) {
-        CloseHandles();
-        return 0;
-    }
-    SDL_SetPaletteColors(surface->format->palette, default_palette, 0, 16);
+    memcpy(palette, default_palette, sizeof palette);
     texture = MakeTexture();
     if (texture == nullptr) {
         CloseHandles();
@@ -265,9 +279,9 @@ int TS_ScreenOpen(void)
     SDL_AtomicSet(&textures_lost, 0);
     SDL_AddEventWatch(WatchRendererResets, nullptr);
 
-    // A never-presented cell is glyph 0 in black on black, as the new surface's zero pixels are.
+    // A never-presented cell is glyph 0 in black on black.
     memset(shown, 0, sizeof shown);
-    surface_stale = false;
+    surface_stale = true;
     key_mode = TS_KEYS_NORMAL;
     mouse_column = mouse_row = 0;
     TS_ScreenBufferCreate();
@@ -282,10 +296,11 @@ void TS_ScreenClose(void)
 
 void TS_SetPaletteEntry(int index, int r, int g, int b)
 {
-    if (surface == nullptr || index < 0 || index > 15)
+    if (renderer == nullptr || index < 0 || index > 15)
         return;
-    SDL_Color c = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255};
-    SDL_SetPaletteColors(surface->format->palette, &c, index, 1);
+    palette[index] = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255};
+    if (surface != nullptr)
+        SDL_SetPaletteColors(surface->format->palette, &palette[index], index, 1);
 }
 
 void TS_SetHostTitle(const char *title)
@@ -297,6 +312,26 @@ void TS_SetHostTitle(const char *title)
 SDL_Window *TS_HostWindow(void)
 {
     return window;
+}
+
+// Alt+Enter and F11 switch the setup's own window between windowed and full screen on the
+// desktop's mode; the game's "fullscreen" setting is not touched. Not while a key is being
+// captured (TS_KEYS_RAW): F11 may be the key a binding wants, and Alt arrives first anyway.
+static bool IsFullScreenKey(const SDL_KeyboardEvent &key)
+{
+    if (key_mode == TS_KEYS_RAW)
+        return false;
+    SDL_Scancode scan = key.keysym.scancode;
+    bool enter = scan == SDL_SCANCODE_RETURN || scan == SDL_SCANCODE_KP_ENTER;
+    return scan == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
+}
+
+static void ToggleFullScreen(void)
+{
+    if (window == nullptr)
+        return;
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // --- Presenting ----------------------------------------------------------------------------------
@@ -441,9 +476,8 @@ static bool FillTexture(void)
         return false;
     }
     Uint32 colours[16];
-    const SDL_Palette *palette = surface->format->palette;
     for (int i = 0; i < 16; ++i) {
-        const SDL_Color &c = palette->colors[i];
+        const SDL_Color &c = palette[i];
         colours[i] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
     }
     if (memcmp(colours, painted_colours, sizeof colours) != 0) {
@@ -471,7 +505,7 @@ static bool FillTexture(void)
 void TS_Present(int x, int y, int w, int h)
 {
     const unsigned char *cells = TS_ScreenBuffer();
-    if (surface == nullptr || cells == nullptr)
+    if (renderer == nullptr || cells == nullptr)
         return;
     int x0 = Clamp(x, 0, TS_SCREEN_W), x1 = Clamp(x + w, 0, TS_SCREEN_W);
     int y0 = Clamp(y, 0, TS_SCREEN_H), y1 = Clamp(y + h, 0, TS_SCREEN_H);
@@ -494,8 +528,15 @@ void TS_Present(int x, int y, int w, int h)
     SDL_RenderClear(renderer);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    SDL_Rect dst = {(ow - surface->w) / 2, (oh - surface->h) / 2, surface->w, surface->h};
-    if (filled)
+    SDL_Rect dst;
+    int scale = TS_PicturePlacement(ow, oh, glyph_font->w * TS_SCREEN_W,
+                                    glyph_font->h * TS_SCREEN_H, &dst.x, &dst.y, &dst.w, &dst.h);
+    // Whole-number scales copy each pixel into a square of pixels; only a picture shrunk to fit
+    // is filtered, so that its lines do not vanish.
+    SDL_ScaleMode mode = scale >= 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (filled && mode != texture_scale_mode && SDL_SetTextureScaleMode(texture, mode) == 0)
+        texture_scale_mode = mode;
+    if (filled && dst.w > 0 && dst.h > 0)
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
 }
@@ -505,16 +546,60 @@ void TS_PresentAll(void)
     TS_Present(0, 0, TS_SCREEN_W, TS_SCREEN_H);
 }
 
+int TS_PicturePlacement(int output_w, int output_h, int picture_w, int picture_h, int *x, int *y,
+                        int *w, int *h)
+{
+    int scale = 0;
+    if (output_w <= 0 || output_h <= 0 || picture_w <= 0 || picture_h <= 0) {
+        *w = *h = 0;
+    } else {
+        scale = output_w / picture_w < output_h / picture_h ? output_w / picture_w
+                                                            : output_h / picture_h;
+        if (scale >= 1) {
+            *w = picture_w * scale;
+            *h = picture_h * scale;
+        } else if (static_cast<long long>(output_w) * picture_h <=
+                   static_cast<long long>(output_h) * picture_w) {
+            // Narrower than the picture's shape: the width limits it.
+            *w = output_w;
+            *h = static_cast<int>((static_cast<long long>(picture_h) * output_w * 2 + picture_w) /
+                                  (picture_w * 2LL));
+        } else {
+            *h = output_h;
+            *w = static_cast<int>((static_cast<long long>(picture_w) * output_h * 2 + picture_h) /
+                                  (picture_h * 2LL));
+        }
+    }
+    *x = (output_w - *w) / 2;
+    *y = (output_h - *h) / 2;
+    return scale;
+}
+
+// floor(a / b) for b > 0, so that a point left of or above the picture never rounds into it.
+static int FloorDiv(long long a, long long b)
+{
+    return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
 void TS_MouseCell(int *column, int *row)
 {
-    int mx = 0, my = 0, ww = window_w, wh = window_h;
-    SDL_GetMouseState(&mx, &my);
-    if (window != nullptr)
-        SDL_GetWindowSize(window, &ww, &wh);
     int c = 0, r = 0;
-    if (window_w > 0 && window_h > 0) {
-        c = (mx - (ww - window_w) / 2) * TS_SCREEN_W / window_w;
-        r = (my - (wh - window_h) / 2) * TS_SCREEN_H / window_h;
+    if (window != nullptr && renderer != nullptr) {
+        int mx = 0, my = 0, ww = 0, wh = 0, ow = 0, oh = 0;
+        SDL_GetMouseState(&mx, &my);
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        // The mouse is reported in window units, the picture placed in output pixels; the two
+        // differ on a high-DPI display.
+        long long px = ww > 0 ? static_cast<long long>(mx) * ow / ww : mx;
+        long long py = wh > 0 ? static_cast<long long>(my) * oh / wh : my;
+        int x, y, w, h;
+        TS_PicturePlacement(ow, oh, glyph_font->w * TS_SCREEN_W, glyph_font->h * TS_SCREEN_H, &x,
+                            &y, &w, &h);
+        if (w > 0 && h > 0) {
+            c = FloorDiv((px - x) * TS_SCREEN_W, w);
+            r = FloorDiv((py - y) * TS_SCREEN_H, h);
+        }
     }
     *column = Clamp(c, 0, TS_SCREEN_W - 1);
     *row = Clamp(r, 0, TS_SCREEN_H - 1);
@@ -571,6 +656,11 @@ static int Translate(SDL_Event *event)
         return TS_KEY_ESCAPE;
 
     case SDL_KEYDOWN: {
+        if (IsFullScreenKey(event->key)) {
+            if (event->key.repeat == 0) // a held key switches once
+                ToggleFullScreen();
+            return -1;
+        }
         int k = ScanKey(event->key.keysym.scancode);
         int s = event->key.keysym.sym;
         // A printable position gives the layout's character, when that is one of the toolkit's

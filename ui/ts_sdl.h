@@ -1,7 +1,8 @@
 // ts_sdl: the screen backend. Chooses a bitmap font for the display, opens the SDL window,
-// paints the cell buffer of ts_screen into a paletted surface (with blinking) and presents it
-// centred, turns SDL input into the toolkit's key codes, waits for input without spinning, names
-// keys for display and offers the bounded string helpers the widgets use. Main thread only.
+// paints the cell buffer of ts_screen into a picture (with blinking) and presents it scaled to
+// the window, switches the window to and from full screen, turns SDL input into the toolkit's
+// key codes, waits for input without spinning, names keys for display and offers the bounded
+// string helpers the widgets use. Main thread only.
 #pragma once
 
 #include <cstdarg>
@@ -88,12 +89,12 @@ inline int TS_IsMouseCode(int key)
 typedef int (*TS_RawEventHook)(SDL_Event *event, void *user_data);
 
 // --- Screen ------------------------------------------------------------------------------------
-// Starts SDL video, chooses the font (TS_ChooseFont), opens the window and renderer (vsync first,
-// else software), switches a high-DPI window with an output of 1280 x 800 or more to "large",
-// creates the paletted surface and the cell buffer. 1 on success; 0 on failure, with nothing left
-// open and SDL_GetError() saying why. A video driver that shows nothing ("offscreen", "dummy"),
-// which SDL falls back to when it reaches no display, is a failure unless SDL_VIDEODRIVER names
-// it when the screen opens.
+// Starts SDL video, chooses the font (TS_ChooseFont), opens a resizable window of the picture's
+// size and its renderer (vsync first, else software), switches a high-DPI window with an output
+// of 1280 x 800 or more to "large", creates the texture and the cell buffer. 1 on success; 0 on
+// failure, with nothing left open and SDL_GetError() saying why. A video driver that shows nothing
+// ("offscreen", "dummy"), which SDL falls back to when it reaches no display, is a failure unless
+// SDL_VIDEODRIVER names it when the screen opens.
 int TS_ScreenOpen(void);
 // 1 for the video drivers that show nothing on any display ("offscreen", "dummy", any letter
 // case), which SDL falls back to when it reaches none; 0 for others and for none.
@@ -103,16 +104,28 @@ void TS_ScreenClose(void);
 // Replaces one of the 16 palette colours (alpha 255); seen at the next present.
 void TS_SetPaletteEntry(int index, int r, int g, int b);
 // Takes the cells of the rectangle (clamped to the screen) as shown and presents the whole
-// picture of the shown cells centred in the window; cells outside the rectangle keep what they
-// showed before. Blinking cells hide their character during the first 250 ms of every 500.
+// picture of the shown cells, placed in the window by TS_PicturePlacement on black; cells outside
+// the rectangle keep what they showed before. Blinking cells hide their character during the
+// first 250 ms of every 500. A whole-number scale is drawn with nearest filtering, a picture
+// shrunk to fit with linear filtering.
 void TS_Present(int x, int y, int w, int h);
 void TS_PresentAll(void);
-// The cell under the mouse, clamped to the screen.
+// Where a picture of picture_w x picture_h pixels goes in an output of output_w x output_h: at
+// the largest whole-number scale that fits, or, when even scale 1 does not, shrunk to touch two
+// sides with its shape kept (each side rounded to the nearest pixel); centred either way.
+// Returns that whole-number scale, or 0 when the picture is shrunk (or a size is 0 or less, when
+// *w and *h are 0).
+int TS_PicturePlacement(int output_w, int output_h, int picture_w, int picture_h, int *x, int *y,
+                        int *w, int *h);
+// The cell under the mouse, through the same placement as the picture's last present; clamped
+// to the screen (a point on the black border gives the nearest edge cell).
 void TS_MouseCell(int *column, int *row);
 
 // --- Input -------------------------------------------------------------------------------------
 // Takes SDL events until one translates: a key code, 0 when the mouse moved into another cell, or
-// -1 when no event is left. The window's close button gives TS_KEY_ESCAPE.
+// -1 when no event is left. The window's close button gives TS_KEY_ESCAPE. Alt+Enter and F11
+// switch the window between windowed and full screen on the desktop (except in TS_KEYS_RAW, where
+// they are keys like any other) and give no code.
 int TS_NextKey(void);
 // 0: either Shift, 1: either Ctrl, 2: either Alt. 1 when held, else 0 (also for other values).
 int TS_ModifierHeld(int which);
@@ -143,8 +156,9 @@ const TS_Font *TS_FontForOutput(const TS_Font *font, int output_ok, int output_w
 // The open screen's font (after any high-DPI switch), NULL when closed.
 const TS_Font *TS_ScreenFont(void);
 // The paletted 8-bit surface of the shown cells, the picture the window shows as palette indices
-// (owned by the backend; NULL when closed). It is brought up to date here, not at each present:
-// read its pixels through a fresh call after presenting. Tests save it as an image.
+// (owned by the backend; NULL when closed or when it cannot be made). It is made at the first
+// call and brought up to date here, not at each present: read its pixels through a fresh call
+// after presenting. Tests and screenshots save it as an image.
 SDL_Surface *TS_ScreenSurface(void);
 // Replaces SDL's millisecond clock for the blink phase and the wait (NULL restores it). Tests only.
 void TS_SetClockForTest(unsigned (*clock)(void));

@@ -140,12 +140,16 @@ void ScreenHarness::MoveMouse(int px, int py)
 
 void ScreenHarness::MoveMouseToCell(int column, int row)
 {
+    // The middle of the cell where the present places the picture (the dummy driver's window
+    // units are its output pixels).
     int w = 0, h = 0;
     SDL_GetWindowSize(TS_HostWindow(), &w, &h);
     const TS_Font *font = TS_ScreenFont();
     int fw = font ? font->w : 8, fh = font ? font->h : 16;
-    int x0 = (w - fw * TS_SCREEN_W) / 2, y0 = (h - fh * TS_SCREEN_H) / 2;
-    MoveMouse(x0 + column * fw + fw / 2, y0 + row * fh + fh / 2);
+    int x0, y0, pw, ph;
+    TS_PicturePlacement(w, h, fw * TS_SCREEN_W, fh * TS_SCREEN_H, &x0, &y0, &pw, &ph);
+    MoveMouse(x0 + (column * 2 + 1) * pw / (TS_SCREEN_W * 2),
+              y0 + (row * 2 + 1) * ph / (TS_SCREEN_H * 2));
 }
 
 void ScreenHarness::Click(int button)

@@ -5,7 +5,11 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/key_layouts.h"
 #include "tests/support/screen_harness.h"
+#include "ui/ts_button.h"
+#include "ui/ts_desktop.h"
 #include "ui/ts_screen.h"
+#include "ui/ts_table.h"
+#include "ui/ts_window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -369,6 +373,30 @@ int PixelsUnlikeTheSurface()
 
 } // namespace
 
+TEST(Present, MakesThe8BitSurfaceOnlyWhenFirstAskedFor)
+{
+    ScreenHarness screen("large"); // a 1 MB surface
+    ASSERT_TRUE(screen.ok());
+    TS_SetFg(15);
+    TS_MoveTo(5, 5);
+    TS_DrawGlyphs("\xdb");
+    TS_SetPaletteEntry(15, 1, 2, 3); // before the surface exists
+    TS_PresentAll();
+    // SDL counts the allocations it holds: the first request makes the surface, a second reuses it.
+    int before = SDL_GetNumAllocations();
+    SDL_Surface *made = TS_ScreenSurface();
+    int after_first = SDL_GetNumAllocations();
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(after_first, before);
+    EXPECT_EQ(TS_ScreenSurface(), made);
+    EXPECT_EQ(SDL_GetNumAllocations(), after_first);
+    // Made late, it still shows the cells presented before, in the palette as it stands.
+    EXPECT_EQ(CellPixels(5, 5), std::vector<int>(16 * 32, 15));
+    EXPECT_EQ(made->format->palette->colors[15].r, 1);
+    EXPECT_EQ(made->format->palette->colors[15].b, 3);
+    EXPECT_EQ(made->format->palette->colors[14].r, 255);
+}
+
 TEST(Present, PaintsGlyphBitsInCellColoursForEachFont)
 {
     for (const char *font : {"small", "normal", "large"}) {
@@ -575,6 +603,301 @@ TEST(Present, LargerWindowShowsPictureCentredAndMouseStillMapsToCells)
     }
 }
 
+TEST(Present, PicturePlacementTakesTheLargestWholeScaleElseShrinksKeepingTheShape)
+{
+    struct Case {
+        int ow, oh, pw, ph;
+        int scale, x, y, w, h;
+    } cases[] = {
+        {640, 400, 640, 400, 1, 0, 0, 640, 400},
+        {800, 600, 640, 400, 1, 80, 100, 640, 400},
+        {1279, 800, 640, 400, 1, 319, 200, 640, 400}, // one pixel short of scale 2
+        {1280, 800, 640, 400, 2, 0, 0, 1280, 800},
+        {1920, 1080, 640, 400, 2, 320, 140, 1280, 800},
+        {1920, 1080, 320, 200, 5, 160, 40, 1600, 1000},
+        {3840, 2160, 1280, 800, 2, 640, 280, 2560, 1600},
+        {3840, 2160, 320, 200, 10, 320, 80, 3200, 2000},
+        {639, 400, 640, 400, 0, 0, 0, 639, 399},   // 399.4 rounds to 399
+        {320, 400, 640, 400, 0, 0, 100, 320, 200}, // the width limits it
+        {640, 300, 640, 400, 0, 80, 0, 480, 300},  // the height limits it
+        {560, 330, 640, 400, 0, 16, 0, 528, 330},
+        {1, 1, 640, 400, 0, 0, 0, 1, 1},
+        {0, 400, 640, 400, 0, 0, 200, 0, 0}, // a window with no area shows nothing
+        {640, -1, 640, 400, 0, 320, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int x = -9, y = -9, w = -9, h = -9;
+        EXPECT_EQ(TS_PicturePlacement(c.ow, c.oh, c.pw, c.ph, &x, &y, &w, &h), c.scale)
+            << c.ow << "x" << c.oh;
+        EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{c.x, c.y, c.w, c.h}))
+            << c.ow << "x" << c.oh << " for " << c.pw << "x" << c.ph;
+    }
+}
+
+namespace
+{
+
+// Every cell a full block in its own colour (neighbours differ), or with glyphs true a different
+// glyph and colours in every cell.
+void DrawCellPattern(bool glyphs)
+{
+    for (int y = 0; y < 25; ++y) {
+        TS_MoveTo(0, y);
+        for (int x = 0; x < 80; ++x) {
+            TS_SetFg(glyphs ? (x + y) % 16 : 1 + (x * 7 + y * 3) % 15);
+            TS_SetBg((x / 3 + y) % 8, 0);
+            char glyph[2] = {static_cast<char>(glyphs ? 1 + (x + y * 80) % 255 : 219), 0};
+            TS_DrawGlyphs(glyph);
+        }
+    }
+}
+
+// The whole renderer output as 0xRRGGBB, row by row; empty when it cannot be read.
+std::vector<Uint32> ReadOutput(int *ow, int *oh)
+{
+    SDL_Renderer *renderer = SDL_GetRenderer(TS_HostWindow());
+    *ow = *oh = 0;
+    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, ow, oh) != 0)
+        return {};
+    std::vector<Uint32> out(static_cast<size_t>(*ow) * *oh);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), *ow * 4) != 0)
+        return {};
+    for (Uint32 &v : out)
+        v &= 0xFFFFFF;
+    return out;
+}
+
+Uint32 SurfaceColour(SDL_Surface *s, int x, int y)
+{
+    Uint8 index = static_cast<const Uint8 *>(s->pixels)[y * s->pitch + x];
+    const SDL_Color &c = s->format->palette->colors[index];
+    return Uint32{c.r} << 16 | Uint32{c.g} << 8 | c.b;
+}
+
+struct Placement {
+    const char *font;
+    int ow, oh;
+    int scale; // 0: shrunk to fit
+    int x, y, w, h;
+};
+
+// The windows the picture is checked in: whole-number scales, centred or not, and shrunk ones.
+const Placement placements[] = {
+    {"normal", 640, 400, 1, 0, 0, 640, 400},       {"normal", 1000, 700, 1, 180, 150, 640, 400},
+    {"normal", 1280, 800, 2, 0, 0, 1280, 800},     {"normal", 1920, 1080, 2, 320, 140, 1280, 800},
+    {"small", 1920, 1080, 5, 160, 40, 1600, 1000}, {"large", 1920, 1080, 1, 320, 140, 1280, 800},
+    {"normal", 560, 330, 0, 16, 0, 528, 330},      {"large", 1000, 700, 0, 0, 37, 1000, 625},
+};
+
+} // namespace
+
+// Read back from the window: at a whole-number scale every output pixel is the surface pixel it
+// covers, unblended, and black outside the picture; shrunk, every pixel of a cell away from its
+// edges is that cell's colour, and the cells' edges are blended.
+TEST(Present, WindowShowsEveryCellWhereItBelongsAtEachScale)
+{
+    for (const Placement &p : placements) {
+        ScreenHarness screen(p.font);
+        ASSERT_TRUE(screen.ok());
+        SDL_SetWindowSize(TS_HostWindow(), p.ow, p.oh);
+        DrawCellPattern(p.scale != 0);
+        TS_PresentAll();
+        int ow = 0, oh = 0;
+        std::vector<Uint32> out = ReadOutput(&ow, &oh);
+        ASSERT_EQ(ow, p.ow) << p.font;
+        ASSERT_EQ(oh, p.oh) << p.font;
+        ASSERT_FALSE(out.empty());
+        SDL_Surface *s = TS_ScreenSurface();
+        ASSERT_NE(s, nullptr);
+        const int gw = TS_ScreenFont()->w, gh = TS_ScreenFont()->h;
+        std::string where =
+            std::string(p.font) + " in " + std::to_string(p.ow) + "x" + std::to_string(p.oh);
+
+        int wrong = 0, blended = 0;
+        std::vector<int> pure_pixels(80 * 25, 0);
+        for (int y = 0; y < oh; ++y) {
+            for (int x = 0; x < ow; ++x) {
+                Uint32 seen = out[static_cast<size_t>(y) * ow + x];
+                bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+                if (!inside) {
+                    wrong += seen != 0;
+                } else if (p.scale != 0) {
+                    wrong += seen != SurfaceColour(s, (x - p.x) / p.scale, (y - p.y) / p.scale);
+                } else {
+                    // The surface point under this pixel's centre, and a texel either way.
+                    double u = (x - p.x + 0.5) * s->w / p.w, v = (y - p.y + 0.5) * s->h / p.h;
+                    int column = static_cast<int>(u) / gw, row = static_cast<int>(v) / gh;
+                    bool pure = static_cast<int>(u - 1) / gw == column &&
+                                static_cast<int>(u + 1) / gw == column &&
+                                static_cast<int>(v - 1) / gh == row &&
+                                static_cast<int>(v + 1) / gh == row && u >= 1 && v >= 1;
+                    Uint32 cell = SurfaceColour(s, column * gw, row * gh);
+                    if (pure) {
+                        wrong += seen != cell;
+                        ++pure_pixels[row * 80 + column];
+                    } else {
+                        blended += seen != cell && seen != 0;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << where;
+        if (p.scale == 0) {
+            EXPECT_EQ(*std::min_element(pure_pixels.begin(), pure_pixels.end()) > 0, true)
+                << where << ": a cell has no pixel of its own colour";
+            EXPECT_GT(blended, 0) << where << ": a shrunk picture is filtered";
+        }
+    }
+}
+
+namespace
+{
+
+std::vector<int> pressed_buttons;
+void RecordButton(TS_Widget *, void *number)
+{
+    pressed_buttons.push_back(static_cast<int>(reinterpret_cast<intptr_t>(number)));
+}
+
+} // namespace
+
+// The mouse maps back through the picture's placement: the first and last pixel rows of a
+// button's cells, scaled and shrunk, select and press that button and no other.
+TEST(Present, ClickOnACellSelectsItsWidgetScaledAndShrunk)
+{
+    for (const Placement &p : placements) {
+        if (std::string(p.font) != "normal")
+            continue;
+        ScreenHarness screen(p.font);
+        ASSERT_TRUE(screen.ok());
+        SDL_SetWindowSize(TS_HostWindow(), p.ow, p.oh);
+        TS_Window *window = TS_NewWindow("Buttons");
+        TS_Button *buttons[6];
+        for (int i = 0; i < 6; ++i) {
+            std::string label = "Button number " + std::to_string(i);
+            buttons[i] = TS_NewButtonCb(label.c_str(), RecordButton,
+                                        reinterpret_cast<void *>(static_cast<intptr_t>(i)));
+            TS_TableAdd(window, buttons[i]);
+        }
+        TS_DrawDesktop();
+        screen.Flush();
+        pressed_buttons.clear();
+        std::vector<int> expected;
+        for (int i = 5; i >= 0; --i) {
+            const TS_Button *b = buttons[i];
+            // The cells' pixels, independently of the code under test: cell c covers output
+            // columns from x + ceil(c * w / 80) to x + ceil((c + 1) * w / 80) - 1.
+            int column = b->x + 2;
+            int px = p.x + (column * p.w + 79) / 80 + (p.w / 80) / 2;
+            int first = p.y + (b->y * p.h + 24) / 25, last = p.y + ((b->y + 1) * p.h + 24) / 25 - 1;
+            for (int py : {first, last}) {
+                screen.MoveMouse(px, py);
+                screen.Click(SDL_BUTTON_LEFT);
+                for (int key : screen.Keys()) {
+                    if (key > 0)
+                        TS_WindowInput(window, key);
+                }
+                expected.push_back(i);
+                EXPECT_EQ(TS_TableFocusedLeaf(window), buttons[i])
+                    << "button " << i << " at " << px << "," << py << " in " << p.ow << "x" << p.oh;
+            }
+        }
+        EXPECT_EQ(pressed_buttons, expected) << p.ow << "x" << p.oh;
+        TS_CloseWindow(window);
+    }
+}
+
+TEST(Present, MouseOnTheBlackBorderGivesTheNearestEdgeCell)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    SDL_SetWindowSize(TS_HostWindow(), 1920, 1080); // scale 2 at 320, 140
+    struct Case {
+        int px, py, column, row;
+    } cases[] = {{0, 0, 0, 0},         {319, 139, 0, 0},  {320, 140, 0, 0},
+                 {335, 171, 0, 0},     {336, 172, 1, 1},  {1599, 939, 79, 24},
+                 {1919, 1079, 79, 24}, {1000, 10, 42, 0}, {10, 600, 0, 14}};
+    for (const Case &c : cases) {
+        screen.MoveMouse(c.px, c.py);
+        int column = -1, row = -1;
+        TS_MouseCell(&column, &row);
+        EXPECT_EQ((std::vector<int>{column, row}), (std::vector<int>{c.column, c.row}))
+            << c.px << "," << c.py;
+    }
+}
+
+// The setup's own window goes full screen on the desktop and back; the keys give no code, a
+// held key switches once, and the picture follows the new size.
+TEST(Window, AltEnterAndF11SwitchBetweenWindowAndFullScreen)
+{
+    ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    auto full = [] {
+        return (SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    struct Case {
+        TS_KeyMode mode;
+        SDL_Scancode scan;
+        SDL_Keycode sym;
+        Uint16 mod;
+    } cases[] = {
+        {TS_KEYS_NORMAL, SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE},
+        {TS_KEYS_NORMAL, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT},
+        {TS_KEYS_TEXT, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT},
+        {TS_KEYS_TEXT, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT},
+    };
+    for (const Case &c : cases) {
+        TS_SetKeyMode(c.mode);
+        for (bool to_full : {true, false}) {
+            screen.Key(c.scan, c.sym, c.mod);
+            EXPECT_EQ(screen.Keys(), std::vector<int>{}) << SDL_GetScancodeName(c.scan);
+            EXPECT_EQ(full(), to_full) << SDL_GetScancodeName(c.scan) << " mode " << c.mode;
+            // (The dummy driver leaves the window at the desktop's size when it leaves full
+            // screen; a real one gives back the size it had.)
+            int w = 0, h = 0;
+            SDL_GetWindowSize(TS_HostWindow(), &w, &h);
+            if (to_full) {
+                EXPECT_EQ((std::vector<int>{w, h}), (std::vector<int>{desktop.w, desktop.h}));
+            }
+        }
+    }
+    TS_SetKeyMode(TS_KEYS_NORMAL);
+
+    // A held key repeats: only its first press counts.
+    screen.KeyDown(SDL_SCANCODE_F11, SDLK_F11);
+    SDL_Event repeat;
+    memset(&repeat, 0, sizeof repeat);
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.windowID = SDL_GetWindowID(TS_HostWindow());
+    repeat.key.keysym.scancode = SDL_SCANCODE_F11;
+    repeat.key.keysym.sym = SDLK_F11;
+    repeat.key.repeat = 1;
+    SDL_PushEvent(&repeat);
+    SDL_PushEvent(&repeat);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{});
+    EXPECT_TRUE(full());
+
+    // Enter alone is still Enter.
+    screen.Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_EQ(screen.Keys(), std::vector<int>{13});
+
+    TS_SetFg(15);
+    TS_MoveTo(0, 0);
+    TS_DrawGlyphs("\xdb");
+    TS_PresentAll();
+    int ow = 0, oh = 0;
+    std::vector<Uint32> out = ReadOutput(&ow, &oh);
+    int x = 0, y = 0, w = 0, h = 0;
+    int scale = TS_PicturePlacement(ow, oh, 640, 400, &x, &y, &w, &h);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(ow, desktop.w);
+    EXPECT_EQ(out[static_cast<size_t>(y) * ow + x], 0xFFFFFFu);
+    EXPECT_EQ(out[static_cast<size_t>(y + 16 * scale - 1) * ow + x + 8 * scale - 1], 0xFFFFFFu);
+}
+
 // --- Event translation ---------------------------------------------------------------------------
 
 TEST(NextKey, NormalModeGivesLayoutCharactersAndPositionCodes)
@@ -594,7 +917,7 @@ TEST(NextKey, NormalModeGivesLayoutCharactersAndPositionCodes)
         {SDL_SCANCODE_Q, 0x0439, 0, 'q'},
         {SDL_SCANCODE_1, SDLK_UNKNOWN, KMOD_LSHIFT, 49}, // Shift does not change the code
         {SDL_SCANCODE_F5, SDLK_UNKNOWN, 0, 191},
-        {SDL_SCANCODE_F11, SDLK_UNKNOWN, 0, 215},
+        {SDL_SCANCODE_F12, SDLK_UNKNOWN, 0, 216},
         {SDL_SCANCODE_KP_8, SDLK_UNKNOWN, 0, 173},
         {SDL_SCANCODE_KP_5, SDLK_UNKNOWN, 0, 204},
         {SDL_SCANCODE_KP_0, SDLK_UNKNOWN, 0, 210},
@@ -631,7 +954,11 @@ TEST(NextKey, RawModeGivesPositionCodesOnly)
     screen.Key(SDL_SCANCODE_LCTRL);
     screen.Type("x");
     screen.Key(SDL_SCANCODE_INTERNATIONAL1);
-    EXPECT_EQ(screen.Keys(), (std::vector<int>{97, 59, 172, 157, 0}));
+    // The full-screen keys are keys like any other while one is captured.
+    screen.Key(SDL_SCANCODE_F11);
+    screen.Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    EXPECT_EQ(screen.Keys(), (std::vector<int>{97, 59, 172, 157, 0, 215, 13}));
+    EXPECT_EQ(SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
 TEST(NextKey, TextModeGivesCodePointsAndOnlyEditingKeys)
