@@ -175,6 +175,7 @@ TEST(ProgramStartTest, HelpPrintsUsageAndEndsBeforeAnyWindow)
         EXPECT_THAT(out, ::testing::StartsWith("Usage: fenlow-setup [options]")) << option;
         EXPECT_THAT(out, HasSubstr("fenlow-quolm-setup")) << option;
         EXPECT_THAT(out, HasSubstr("~/.config/fenlow-GAME/")) << option;
+        EXPECT_THAT(out, HasSubstr("Alt+Enter, F11")) << option;
         EXPECT_THAT(out, Not(HasSubstr("saving config"))) << option;
     }
 }
