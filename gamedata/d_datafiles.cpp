@@ -4,6 +4,7 @@
 #include "gamedata/d_datafiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -268,10 +269,11 @@ void D_BuildSearchDirs(void)
 namespace
 {
 
-// One search's view of the folders: each folder's listing is read once, at its first use, and
-// the spellings of a name are matched against it in memory, so only a name that is there is
-// opened. A folder that cannot be listed for any reason but its absence is probed by opening
-// each spelling, as though there were no listing.
+// One search's view of the folders: each folder's listing is read once, at its first use, into a
+// name set, and a name's spellings are matched against it in memory, so only a name that is there
+// is opened and a look-up costs the same however many names the folder holds. A folder that
+// cannot be listed for any reason but its absence is probed by opening each spelling, as though
+// there were no listing.
 class FolderListings
 {
   public:
@@ -284,8 +286,17 @@ class FolderListings
         if (listing.HoldsNothing()) {
             return nullptr; // a missing or empty folder holds no spelling
         }
+        // Every spelling folds to the name's own key, so the names under that key are all the
+        // spellings can match.
+        candidates_.clear();
+        if (listing.read) {
+            listing.NamesFolding(name, &candidates_);
+            if (candidates_.empty()) {
+                return nullptr;
+            }
+        }
         for (const std::string &spelling : SpellingsOf(name)) {
-            if (listing.read && !Holds(listing, spelling)) {
+            if (listing.read && !Holds(listing, candidates_, spelling)) {
                 continue;
             }
             std::string candidate = prefix + spelling;
@@ -309,11 +320,74 @@ class FolderListings
     }
 
   private:
+    static char FoldCase(char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
+    // The key of a name in a folder's set: its bytes with ASCII letters in lower case. Two names
+    // that PL_SameFileName counts as one file have the same key on every system (equal bytes, or
+    // equal but for ASCII letter case), so the set narrows a look-up to the names under one key
+    // and PL_SameFileName keeps the platform's letter-case rule among them.
+    static uint32_t KeyHash(const char *name)
+    {
+        uint32_t hash = 2166136261u; // FNV-1a
+        for (; *name != '\0'; ++name) {
+            hash = (hash ^ static_cast<unsigned char>(FoldCase(*name))) * 16777619u;
+        }
+        return hash;
+    }
+
+    static bool SameKey(const std::string &a, const char *b)
+    {
+        size_t i = 0;
+        for (; i < a.size() && b[i] != '\0'; ++i) {
+            if (FoldCase(a[i]) != FoldCase(b[i])) {
+                return false;
+            }
+        }
+        return i == a.size() && b[i] == '\0';
+    }
+
     struct Listing {
         bool read = false; // names holds the folder's names (none for a missing folder)
         std::vector<std::string> names;
+        // The name set: an open-addressed table of positions in names plus one (0 for a free
+        // slot) by KeyHash, a power of two at least twice the number of names.
+        std::vector<uint32_t> slots;
+
         // Known to hold no name at all: missing, or read and empty.
         bool HoldsNothing() const { return read && names.empty(); }
+
+        void BuildSet()
+        {
+            size_t size = 8;
+            while (size < names.size() * 2) {
+                size *= 2;
+            }
+            slots.assign(size, 0);
+            for (size_t i = 0; i < names.size(); ++i) {
+                size_t slot = KeyHash(names[i].c_str()) & (size - 1);
+                while (slots[slot] != 0) {
+                    slot = (slot + 1) & (size - 1);
+                }
+                slots[slot] = static_cast<uint32_t>(i + 1);
+            }
+        }
+
+        // Appends to found the positions of the names with name's key.
+        void NamesFolding(const char *name, std::vector<uint32_t> *found) const
+        {
+            if (slots.empty()) {
+                return;
+            }
+            const size_t mask = slots.size() - 1;
+            for (size_t slot = KeyHash(name) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+                if (SameKey(names[slots[slot] - 1], name)) {
+                    found->push_back(slots[slot] - 1);
+                }
+            }
+        }
     };
 
     static void AddName(const char *name, void *user_data)
@@ -321,10 +395,11 @@ class FolderListings
         static_cast<Listing *>(user_data)->names.emplace_back(name);
     }
 
-    static bool Holds(const Listing &listing, const std::string &spelling)
+    static bool Holds(const Listing &listing, const std::vector<uint32_t> &candidates,
+                      const std::string &spelling)
     {
-        for (const std::string &name : listing.names) {
-            if (PL_SameFileName(name.c_str(), spelling.c_str())) {
+        for (uint32_t i : candidates) {
+            if (PL_SameFileName(listing.names[i].c_str(), spelling.c_str())) {
                 return true;
             }
         }
@@ -352,6 +427,7 @@ class FolderListings
         Listing &listing = listings_[folder];
         if (PL_ListDirectory(folder.c_str(), AddName, &listing) == 0) {
             listing.read = true;
+            listing.BuildSet();
         } else {
             listing.names.clear();
             listing.read = errno == ENOENT || errno == ENOTDIR;
@@ -362,6 +438,7 @@ class FolderListings
     std::map<std::string, Listing> listings_;
     std::map<std::string, std::vector<std::string>, std::less<>> spellings_;
     std::vector<const Listing *> by_dir_; // the listing of each search list entry, once asked
+    std::vector<uint32_t> candidates_;    // FindAnyCase's names under the key being looked up
 };
 
 char *LocateIn(FolderListings &folders, const char *name)

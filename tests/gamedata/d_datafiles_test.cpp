@@ -297,6 +297,42 @@ TEST_F(DataFileSearch, EachSearchReadsTheFoldersAfreshAndPrefersTheSpellingOrder
 #endif
 }
 
+TEST_F(DataFileSearch, FindAllPicksTheDataFilesOutOfFullFoldersByThePlatformsLetterCase)
+{
+    // Three folders of 512 names each, the data files among names that differ from them by a
+    // character, a suffix or a letter case that is none of the tried spellings. So many names
+    // make some of them share a place in a folder's name set.
+    std::string path;
+    for (int folder = 0; folder < 3; ++folder) {
+        const std::string dir = "full" + std::to_string(folder);
+        for (int i = 0; i < 512; ++i) {
+            Touch(dir + "/map" + std::to_string(i) + ".lmp");
+        }
+        path += (folder > 0 ? ";" : "") + tmp.file(dir);
+    }
+    for (const char *decoy : {"full0/vorn.wa", "full0/vorn.wad.bak", "full0/xvorn2.wad",
+                              "full1/qUOLM.wad", "full1/brevane.wadx"}) {
+        Touch(decoy);
+    }
+    std::vector<std::string> everything_but_quolm;
+    for (const DataFileInfo &row : data_files) {
+        if (std::string(row.name) != "quolm.wad") {
+            std::string spelling = row.name;
+            spelling[0] = static_cast<char>(spelling[0] - 'a' + 'A');
+            Touch("full2/" + spelling);
+            everything_but_quolm.emplace_back(row.name);
+        }
+    }
+    ScopedEnv p("VORNWADPATH", path.c_str());
+    // Windows matches any letter case; POSIX only the spellings, so qUOLM.wad is not Quolm's.
+    std::vector<std::string> expected = everything_but_quolm;
+    if (FENLOW_TESTS_WIN32)
+        expected.insert(expected.end() - 1, "quolm.wad");
+    EXPECT_EQ(FoundNames(MISSION_MASK_ALL), expected);
+    EXPECT_EQ(Located("pellox1.wad"),
+              InDir("full2", FENLOW_TESTS_WIN32 ? "pellox1.wad" : "Pellox1.wad"));
+}
+
 TEST_F(DataFileSearch, FindAllSeesAFileInTheCurrentDirectoryInAnyCase)
 {
     Touch("cwd/PELLOX1.WAD");
