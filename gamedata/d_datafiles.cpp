@@ -282,41 +282,46 @@ class FolderListings
     {
         const char *name = M_PathFileName(path);
         const std::string prefix(path, static_cast<size_t>(name - path));
-        const Listing &listing = ListingOf(prefix);
-        if (listing.HoldsNothing()) {
-            return nullptr; // a missing or empty folder holds no spelling
-        }
-        // Every spelling folds to the name's own key, so the names under that key are all the
-        // spellings can match.
-        candidates_.clear();
-        if (listing.read) {
-            listing.NamesFolding(name, &candidates_);
-            if (candidates_.empty()) {
-                return nullptr;
+        return FindIn(ListingOf(prefix).second, prefix, name, KeyHash(name));
+    }
+
+    // As D_LocateDataFile (name), through the listings of this search.
+    char *Locate(const char *name)
+    {
+        D_BuildSearchDirs();
+        const bool bare_name = !HasSeparator(name);
+        const uint32_t hash = KeyHash(name);
+        if (entry_file_names_.size() != search_dirs.size()) {
+            entry_file_names_.clear();
+            for (const std::string &dir : search_dirs) {
+                entry_file_names_.push_back(HasSeparator(dir) ? M_PathFileName(dir.c_str())
+                                                              : nullptr);
             }
         }
-        for (const std::string &spelling : SpellingsOf(name)) {
-            if (listing.read && !Holds(listing, candidates_, spelling)) {
-                continue;
+        for (size_t i = 0; i < search_dirs.size(); ++i) {
+            const std::string &dir = search_dirs[i];
+            // An entry may name the data file itself rather than its folder.
+            if (entry_file_names_[i] != nullptr &&
+                M_StringEqualIgnoringCase(entry_file_names_[i], name)) {
+                char *found = FindAnyCase(dir.c_str());
+                if (found != nullptr) {
+                    return found;
+                }
             }
-            std::string candidate = prefix + spelling;
-            if (M_FileReadable(candidate.c_str()) == 1) {
-                return M_DupString(candidate.c_str());
+            char *found = nullptr;
+            if (bare_name) {
+                // The folder's listing is kept by entry, so a name costs one look-up in its set.
+                const Folder &folder = FolderAt(i, dir);
+                found = FindIn(folder.second, folder.first, name, hash);
+            } else {
+                const std::string path = dir + PL_DirSeparator() + name;
+                found = FindAnyCase(path.c_str());
+            }
+            if (found != nullptr) {
+                return found;
             }
         }
         return nullptr;
-    }
-
-    // Whether the search list's entry index, dir, is a folder known to hold nothing at all.
-    bool Empty(size_t index, const std::string &dir)
-    {
-        if (by_dir_.size() <= index) {
-            by_dir_.resize(index + 1, nullptr);
-        }
-        if (by_dir_[index] == nullptr) {
-            by_dir_[index] = &ListingOf(dir + PL_DirSeparator());
-        }
-        return by_dir_[index]->HoldsNothing();
     }
 
   private:
@@ -375,20 +380,63 @@ class FolderListings
             }
         }
 
-        // Appends to found the positions of the names with name's key.
-        void NamesFolding(const char *name, std::vector<uint32_t> *found) const
+        // Appends to found the positions of the names with name's key (whose KeyHash is hash).
+        void NamesFolding(const char *name, uint32_t hash, std::vector<uint32_t> *found) const
         {
             if (slots.empty()) {
                 return;
             }
             const size_t mask = slots.size() - 1;
-            for (size_t slot = KeyHash(name) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+            for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
                 if (SameKey(names[slots[slot] - 1], name)) {
                     found->push_back(slots[slot] - 1);
                 }
             }
         }
     };
+
+    // A folder's path as the look-ups write it (ending in a separator) and its listing.
+    using Folder = std::pair<const std::string, Listing>;
+
+    // The spelling of name (whose KeyHash is hash) that prefix + spelling opens, as a new string;
+    // NULL when none does. prefix is the listing's folder as the caller writes it.
+    char *FindIn(const Listing &listing, const std::string &prefix, const char *name, uint32_t hash)
+    {
+        if (listing.HoldsNothing()) {
+            return nullptr; // a missing or empty folder holds no spelling
+        }
+        // Every spelling folds to the name's own key, so the names under that key are all the
+        // spellings can match.
+        candidates_.clear();
+        if (listing.read) {
+            listing.NamesFolding(name, hash, &candidates_);
+            if (candidates_.empty()) {
+                return nullptr;
+            }
+        }
+        for (const std::string &spelling : SpellingsOf(name)) {
+            if (listing.read && !Holds(listing, candidates_, spelling)) {
+                continue;
+            }
+            std::string candidate = prefix + spelling;
+            if (M_FileReadable(candidate.c_str()) == 1) {
+                return M_DupString(candidate.c_str());
+            }
+        }
+        return nullptr;
+    }
+
+    // The search list's entry index, dir, as a folder, listed at the first ask.
+    const Folder &FolderAt(size_t index, const std::string &dir)
+    {
+        if (by_dir_.size() <= index) {
+            by_dir_.resize(index + 1, nullptr);
+        }
+        if (by_dir_[index] == nullptr) {
+            by_dir_[index] = &ListingOf(dir + PL_DirSeparator());
+        }
+        return *by_dir_[index];
+    }
 
     static void AddName(const char *name, void *user_data)
     {
@@ -416,15 +464,17 @@ class FolderListings
         return found->second;
     }
 
-    const Listing &ListingOf(const std::string &prefix)
+    // The folder of the look-ups whose paths begin with prefix, listed at the first ask.
+    const Folder &ListingOf(const std::string &prefix)
     {
         // A bare name lies in the current folder, as "." does.
         std::string folder = prefix.empty() ? std::string(".") + PL_DirSeparator() : prefix;
         auto found = listings_.find(folder);
         if (found != listings_.end()) {
-            return found->second;
+            return *found;
         }
-        Listing &listing = listings_[folder];
+        auto made = listings_.emplace(folder, Listing()).first;
+        Listing &listing = made->second;
         if (PL_ListDirectory(folder.c_str(), AddName, &listing) == 0) {
             listing.read = true;
             listing.BuildSet();
@@ -432,46 +482,24 @@ class FolderListings
             listing.names.clear();
             listing.read = errno == ENOENT || errno == ENOTDIR;
         }
-        return listing;
+        return *made;
     }
 
     std::map<std::string, Listing> listings_;
     std::map<std::string, std::vector<std::string>, std::less<>> spellings_;
-    std::vector<const Listing *> by_dir_; // the listing of each search list entry, once asked
-    std::vector<uint32_t> candidates_;    // FindAnyCase's names under the key being looked up
+    std::vector<const Folder *> by_dir_; // the folder of each search list entry, once asked
+    std::vector<uint32_t> candidates_;   // FindIn's names under the key being looked up
+    // The file-name part of each search list entry that has a folder part (NULL for the others),
+    // pointing into the entries, which stay put while this search runs.
+    std::vector<const char *> entry_file_names_;
 };
-
-char *LocateIn(FolderListings &folders, const char *name)
-{
-    D_BuildSearchDirs();
-    const bool bare_name = !HasSeparator(name);
-    for (size_t i = 0; i < search_dirs.size(); ++i) {
-        const std::string &dir = search_dirs[i];
-        // An entry may name the data file itself rather than its folder.
-        if (HasSeparator(dir) && M_StringEqualIgnoringCase(M_PathFileName(dir.c_str()), name)) {
-            char *found = folders.FindAnyCase(dir.c_str());
-            if (found != nullptr) {
-                return found;
-            }
-        }
-        if (bare_name && folders.Empty(i, dir)) {
-            continue;
-        }
-        const std::string path = dir + PL_DirSeparator() + name;
-        char *found = folders.FindAnyCase(path.c_str());
-        if (found != nullptr) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
 char *D_LocateDataFile(const char *name)
 {
     FolderListings folders;
-    return LocateIn(folders, name);
+    return folders.Locate(name);
 }
 
 const DataFileInfo **D_FindAllDataFiles(unsigned mission_mask)
@@ -487,7 +515,7 @@ const DataFileInfo **D_FindAllDataFiles(unsigned mission_mask)
         }
         char *found = folders.FindAnyCase(row.name);
         if (found == nullptr) {
-            found = LocateIn(folders, row.name);
+            found = folders.Locate(row.name);
         }
         if (found != nullptr) {
             free(found);
