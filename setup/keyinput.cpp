@@ -17,8 +17,7 @@ void DrawBindingText(TS_Widget *widget, const char *text, int width)
 {
     TS_WidgetHighlight(widget);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawText(text);
-    TS_DrawSpaces(width - TS_Utf8Length(text));
+    TS_DrawTextFit(text, width);
 }
 
 static void KeyFieldMeasure(TS_Widget *widget)

@@ -44,8 +44,7 @@ static void DrawField(PadAxisField *field, const char *text)
 {
     TS_WidgetHighlight(field);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawText(text);
-    TS_DrawSpaces(static_cast<int>(field->w) - TS_Utf8Length(text));
+    TS_DrawTextFit(text, static_cast<int>(field->w));
 }
 
 static void JoystickDraw(TS_Widget *widget)

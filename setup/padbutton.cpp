@@ -77,6 +77,12 @@ static int PhysicalButton(int value)
     return value < NUM_VIRTUAL_BUTTONS ? joystick_physical_button[value] : value;
 }
 
+// Buttons are shown counted from 1. Widened first: a hand-edited file may hold INT_MAX.
+static long long ShownNumber(int physical)
+{
+    return static_cast<long long>(physical) + 1;
+}
+
 // joyb_speed holding the keyboard's "always run" choice: a setting, not a button.
 static bool HoldsAlwaysRun(const int *variable)
 {
@@ -104,8 +110,7 @@ static void DrawField(PadButtonField *field, const char *text)
 {
     TS_WidgetHighlight(field);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawText(text);
-    TS_DrawSpaces(FIELD_WIDTH - TS_Utf8Length(text));
+    TS_DrawTextFit(text, FIELD_WIDTH);
 }
 
 static void JoystickDraw(TS_Widget *widget)
@@ -115,7 +120,8 @@ static void JoystickDraw(TS_Widget *widget)
     if (*field->variable < 0)
         TS_CopyString(text, "(none)", sizeof(text));
     else
-        TS_Format(text, sizeof(text), "BUTTON #%i", PhysicalButton(*field->variable) + 1);
+        TS_Format(text, sizeof(text), "BUTTON #%lld",
+                  ShownNumber(PhysicalButton(*field->variable)));
     DrawField(field, text);
 }
 
@@ -133,7 +139,7 @@ static void ControllerDraw(TS_Widget *widget)
     else if (name != nullptr)
         TS_Format(text, sizeof(text), "%s", name);
     else
-        TS_Format(text, sizeof(text), "BUTTON #%i", physical + 1);
+        TS_Format(text, sizeof(text), "BUTTON #%lld", ShownNumber(physical));
     DrawField(field, text);
 }
 

@@ -24,8 +24,7 @@ static void ButtonDraw(TS_Widget *widget)
 {
     TS_Button *button = AsButton(widget);
     TS_WidgetHighlight(button);
-    TS_DrawText(button->label);
-    TS_DrawSpaces(static_cast<int>(button->w) - TS_Utf8Length(button->label));
+    TS_DrawTextFit(button->label, static_cast<int>(button->w));
 }
 
 static int ButtonKey(TS_Widget *widget, int key)

@@ -36,8 +36,7 @@ static void CheckBoxDraw(TS_Widget *widget)
     TS_RestoreColours(&saved);
 
     TS_WidgetHighlight(box);
-    TS_DrawText(box->label);
-    TS_DrawSpaces(static_cast<int>(box->w) - 4 - TS_Utf8Length(box->label));
+    TS_DrawTextFit(box->label, static_cast<int>(box->w) - 4);
 }
 
 static void Toggle(TS_CheckBox *box)

@@ -150,10 +150,7 @@ static void DropdownDraw(TS_Widget *widget)
     const char *text = IndexValid(dropdown, index) ? dropdown->values[index] : "???";
 
     TS_WidgetHighlight(widget);
-    TS_DrawText(text);
-    for (int i = TS_Utf8Length(text); i < static_cast<int>(widget->w); ++i) {
-        TS_DrawText(" ");
-    }
+    TS_DrawTextFit(text, static_cast<int>(widget->w));
 }
 
 static int DropdownKey(TS_Widget *widget, int key)

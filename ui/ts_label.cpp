@@ -31,7 +31,11 @@ static void LabelDraw(TS_Widget *widget)
     }
     int x, y;
     TS_GetPos(&x, &y);
-    for (int i = 0; i < label->height; ++i) {
+    // A label given less room than its text shows the lines that fit, each cut to the width.
+    int w = static_cast<int>(label->w);
+    int lines =
+        label->height < static_cast<int>(label->h) ? label->height : static_cast<int>(label->h);
+    for (int i = 0; i < lines; ++i) {
         const char *line = label->lines[i];
         int length = TS_Utf8Length(line);
         int pad = 0;
@@ -40,10 +44,10 @@ static void LabelDraw(TS_Widget *widget)
         } else if (label->align == TS_ALIGN_RIGHT) {
             pad = label->width - length;
         }
+        pad = pad < w ? pad : w;
         TS_MoveTo(x, y + i);
         TS_DrawSpaces(pad);
-        TS_DrawText(line);
-        TS_DrawSpaces(static_cast<int>(label->w) - pad - length);
+        TS_DrawTextFit(line, w - pad);
     }
 }
 

@@ -36,8 +36,7 @@ static void RadioDraw(TS_Widget *widget)
 
     // One cell short of the check box: the last column keeps the window's background.
     TS_WidgetHighlight(radio);
-    TS_DrawText(radio->label);
-    TS_DrawSpaces(static_cast<int>(radio->w) - 5 - TS_Utf8Length(radio->label));
+    TS_DrawTextFit(radio->label, static_cast<int>(radio->w) - 5);
 }
 
 static void Choose(TS_RadioButton *radio)

@@ -1,8 +1,9 @@
 #include "ui/ts_screen.h"
 
-#include "ui/ts_utf8.h"
-
 #include <cstring>
+#include <string>
+
+#include "ui/ts_utf8.h"
 
 const unsigned char TS_FRAME_GLYPHS[4][4] = {
     {218, 196, 194, 191}, // top
@@ -250,6 +251,24 @@ void TS_DrawText(const char *utf8)
         }
     }
     TS_MoveTo(x + TS_Utf8Length(utf8), y);
+}
+
+void TS_DrawTextFit(const char *utf8, int cells)
+{
+    if (cells <= 0)
+        return;
+    int x = cursor_x, y = cursor_y;
+    const char *end = TS_Utf8Skip(utf8, cells);
+    std::string shown(utf8, static_cast<size_t>(end - utf8));
+    TS_DrawText(shown.c_str());
+    int length = TS_Utf8Length(shown.c_str());
+    // Spaces through the glyph writer's clip, a chunk at a time.
+    static const char spaces[] = "                                                                "
+                                 "                ";
+    const int chunk = static_cast<int>(sizeof(spaces)) - 1;
+    for (int left = cells - length; left > 0; left -= chunk)
+        TS_DrawGlyphs(spaces + chunk - (left < chunk ? left : chunk));
+    TS_MoveTo(x + cells, y);
 }
 
 void TS_DrawFrame(const char *title, int x, int y, int w, int h)

@@ -98,6 +98,10 @@ void TS_DrawGlyphs(const char *bytes);
 // UTF-8 text, one cell per code point (unmappable ones as 168); the cursor ends at
 // (x + TS_Utf8Length(text), y). A malformed sequence ends the text.
 void TS_DrawText(const char *utf8);
+// The first cells code points of the text (whole UTF-8 sequences; the rest is left out), then
+// spaces up to cells; the cursor ends at (x + cells, y). cells <= 0 draws nothing. For a widget
+// whose text may be longer than the width it was given.
+void TS_DrawTextFit(const char *utf8, int cells);
 // A frame with bright cyan lines, an optional title bar on its second row (blue on grey, the
 // title centred and left out when wider than w) joined by a separator, and a dark grey shadow
 // below and to the right. title may be NULL. Colours are kept.

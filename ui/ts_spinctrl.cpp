@@ -170,11 +170,14 @@ static void SpinDraw(TS_Widget *widget)
     if (!spin->editing) {
         FormatValue(spin);
     }
+    // Right-aligned; a value longer than the cells (one read from a file, outside the bounds) is
+    // cut to them, so the arrow after it stays in place.
     int cells = static_cast<int>(widget->w) - 4;
-    for (int i = TS_Utf8Length(spin->text); i < cells; ++i) {
-        TS_DrawText(" ");
+    int lead = cells - TS_Utf8Length(spin->text);
+    if (lead > 0) {
+        TS_DrawSpaces(lead);
     }
-    TS_DrawText(spin->text);
+    TS_DrawTextFit(spin->text, lead > 0 ? cells - lead : cells);
     TS_RestoreColours(&saved);
 
     TS_SetFg(TS_COLOUR_BRIGHT_CYAN);

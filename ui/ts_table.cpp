@@ -257,6 +257,15 @@ static void TableLayout(TS_Widget *widget)
                 Span span = SpanOf(table, column, row);
                 int width = SumOf(sizes.widths, column, span.columns);
                 int height = SumOf(sizes.heights, row, span.rows);
+                // A table given less room than it measured (a window as wide or tall as the
+                // screen) cuts its cells at its edges; a cell wholly outside gets no room.
+                int room_w = table->x + static_cast<int>(table->w) - x;
+                int room_h = table->y + static_cast<int>(table->h) - y;
+                width = width < room_w ? width : (room_w > 0 ? room_w : 0);
+                height = height < room_h ? height : (room_h > 0 ? room_h : 0);
+                if (room_w <= 0) {
+                    height = 0; // past the right edge: drawn nowhere
+                }
                 cell->w = static_cast<unsigned>(width);
                 cell->h = static_cast<unsigned>(height);
                 int cell_x = x;
@@ -276,6 +285,13 @@ static void TableLayout(TS_Widget *widget)
     }
 }
 
+// The cell starts at or past the table's right or bottom edge.
+static bool CutOff(const TS_Table *table, const TS_Widget *cell)
+{
+    return cell->x >= table->x + static_cast<int>(table->w) ||
+           cell->y >= table->y + static_cast<int>(table->h);
+}
+
 static void TableDraw(TS_Widget *widget)
 {
     TS_Table *table = AsTable(widget);
@@ -290,8 +306,10 @@ static void TableDraw(TS_Widget *widget)
         }
     }
     for (int i = 0; i < table->count; ++i) {
-        if (IsReal(table->cells[i])) {
-            TS_WidgetDraw(table->cells[i]);
+        TS_Widget *cell = table->cells[i];
+        // A cell left no room by a table cut at the screen's edge is not drawn.
+        if (IsReal(cell) && !(cell->h == 0 && CutOff(table, cell))) {
+            TS_WidgetDraw(cell);
         }
     }
 }

@@ -268,7 +268,16 @@ void TS_LayoutWindow(TS_Window *window)
 
     int cw = tw + 2 > aw ? tw + 2 : aw;
     int w = cw + 2;
-    int h = th + (window->title != nullptr ? 3 : 1) + (ah > 0 ? ah + 1 : 0);
+    int chrome = (window->title != nullptr ? 3 : 1) + (ah > 0 ? ah + 1 : 0);
+    // Never larger than the screen: the table gets what is left, and its cells cut their texts.
+    if (w > TS_SCREEN_W) {
+        w = TS_SCREEN_W;
+        cw = w - 2;
+    }
+    if (th + chrome > TS_SCREEN_H) {
+        th = TS_SCREEN_H - chrome > 0 ? TS_SCREEN_H - chrome : 0;
+    }
+    int h = th + chrome;
 
     int x = window->anchor_x;
     if (window->halign == TS_ALIGN_CENTER) {
@@ -282,6 +291,11 @@ void TS_LayoutWindow(TS_Window *window)
     } else if (window->valign == TS_ALIGN_BOTTOM) {
         y -= h - 1;
     }
+    // Moved onto the screen where its anchor would put part of it off.
+    x = x + w > TS_SCREEN_W ? TS_SCREEN_W - w : x;
+    x = x < 0 ? 0 : x;
+    y = y + h > TS_SCREEN_H ? TS_SCREEN_H - h : y;
+    y = y < 0 ? 0 : y;
     window->frame_x = x;
     window->frame_y = y;
     window->frame_w = w;
@@ -290,6 +304,7 @@ void TS_LayoutWindow(TS_Window *window)
     window->x = x + 2;
     window->y = window->title != nullptr ? y + 2 : y;
     window->w = static_cast<unsigned>(cw - 2);
+    window->h = static_cast<unsigned>(th);
 
     int left = Width(window->actions[0]), centre = Width(window->actions[1]);
     int right = Width(window->actions[2]);

@@ -183,14 +183,15 @@ TEST_F(SpinControlTest, TabWhileTypingCommitsTheNumber)
     EXPECT_EQ(TS_TableFocusedLeaf(TS_TopWindow()), static_cast<TS_Widget *>(b));
 }
 
-TEST_F(SpinControlTest, AValueWiderThanTheControlIsDrawnWithoutLeadingSpaces)
+TEST_F(SpinControlTest, AValueWiderThanTheControlIsCutToItsCellsWithTheArrowInPlace)
 {
     int value = 12345, other = 0;
     fixtures::CloseWindowsOnExit close_windows;
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 9);
     Open(TS_NewIntSpin(&other, 0, 9), spin);
     EXPECT_EQ(spin->w, 6u);
-    EXPECT_EQ(screen.Row(spin->y, spin->x, 9), "\u2190 12345 \u2192");
+    EXPECT_EQ(screen.Row(spin->y, spin->x, 6), "\u2190 12 \u2192");
+    EXPECT_EQ(screen.Row(spin->y, spin->x + 6, 3), "   ") << "nothing drawn past the control";
     EXPECT_EQ(value, 12345) << "not clamped before it changes or takes the focus";
 }
 
