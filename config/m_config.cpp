@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cfloat>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -515,18 +517,31 @@ void M_LinkStringVariable(const char *name, char **location)
 // ============================================================================== parsing values
 
 // A number by the files' integer rule: "0x" (lower-case x) then hexadecimal digits, else the
-// "%i" rule (decimal, 0 for octal, 0X for hexadecimal). False when the text holds no number.
+// "%i" rule (decimal, 0 for octal, 0X for hexadecimal). False when the text holds no number. A
+// hand-edited number past the range is held at its end (0xffffffff and above read as -1), never
+// wrapped or overflowed.
 static bool ParseInteger(const char *text, int *result)
 {
+    char *end = nullptr;
     if (text[0] == '0' && text[1] == 'x') {
-        unsigned int value;
-        if (sscanf(text + 2, "%x", &value) != 1) {
+        const char *digits = text + 2;
+        while (*digits == ' ' || *digits == '\t') {
+            ++digits;
+        }
+        // strtoull would take a sign; the "%x" rule of the files never saw one.
+        if (!isxdigit(static_cast<unsigned char>(*digits))) {
             return false;
         }
-        *result = static_cast<int>(value);
+        unsigned long long value = strtoull(digits, &end, 16);
+        *result = static_cast<int>(static_cast<unsigned int>(std::min(value, 0xffffffffULL)));
         return true;
     }
-    return sscanf(text, "%i", result) == 1;
+    long long value = strtoll(text, &end, 0);
+    if (end == text) {
+        return false;
+    }
+    *result = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return true;
 }
 
 // The decimal separator is whatever follows the digits, so "0,75" and "0.75" both read as the

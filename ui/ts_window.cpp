@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ui/ts_desktop.h"
@@ -230,6 +231,39 @@ char *TS_WindowHelpAddress(TS_Window *window)
     return address;
 }
 
+// The text with every line longer than width code points broken after its last space within
+// the width, or at the width when it has none, so no message is wider than the screen.
+static std::string WrapLines(const char *text, int width)
+{
+    std::string out;
+    const char *line = text;
+    while (*line != '\0') {
+        const char *end = strchr(line, '\n');
+        if (end == nullptr) {
+            end = line + strlen(line);
+        }
+        std::string rest(line, static_cast<size_t>(end - line));
+        while (TS_Utf8Length(rest.c_str()) > width) {
+            size_t cut = static_cast<size_t>(TS_Utf8Skip(rest.c_str(), width) - rest.c_str());
+            size_t space = rest.rfind(' ', cut);
+            size_t next = cut;
+            if (space != std::string::npos && space > 0) {
+                cut = space;
+                next = space + 1;
+            }
+            out.append(rest, 0, cut).push_back('\n');
+            rest.erase(0, next);
+        }
+        out += rest;
+        if (*end == '\0') {
+            break;
+        }
+        out.push_back('\n');
+        line = end + 1;
+    }
+    return out;
+}
+
 TS_Window *TS_ShowMessage(const char *title, const char *format, ...)
 {
     char text[256];
@@ -239,7 +273,7 @@ TS_Window *TS_ShowMessage(const char *title, const char *format, ...)
     va_end(args);
 
     TS_Window *window = TS_NewWindow(title);
-    TS_TableAdd(window, TS_NewLabel(text));
+    TS_TableAdd(window, TS_NewLabel(WrapLines(text, TS_MESSAGE_WIDTH).c_str()));
     TS_WindowSetAction(window, 0, nullptr);
     TS_WindowSetAction(window, 2, nullptr);
     TS_WindowSetAction(window, 1, TS_NewCloseAction(window));

@@ -67,7 +67,11 @@ void TS_WindowSetHelp(TS_Window *window, const char *address);
 // for the caller to free(); none when the window has no help page.
 char *TS_WindowHelpAddress(TS_Window *window);
 
-// A window showing the formatted text (cut at 255 bytes) with only ESC=Close, centred.
+// Most code points on one line of a message window: longer lines are wrapped.
+constexpr int TS_MESSAGE_WIDTH = 72;
+
+// A window showing the formatted text (cut at 255 bytes, lines longer than TS_MESSAGE_WIDTH
+// wrapped after their last space within it, or at it) with only ESC=Close, centred.
 TS_Window *TS_ShowMessage(const char *title, const char *format, ...)
     __attribute__((format(gnu_printf, 2, 3)));
 

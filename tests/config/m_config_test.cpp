@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,12 +239,21 @@ TEST_F(ConfigTest, IntRows_ReadByTheHexAndPercentIRulesAndWriteDecimal)
         {"\"15\"", 15},
         {"0", 0},
         {"-0x10", -16},
+        // Past the range of an int: held at its end, never wrapped.
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999", INT_MAX},
+        {"0x100000000", -1},
+        {"1e39", 1},
         // Not a number: the row keeps its value.
         {"abc", 7},
         {"0x", 7},
         {"0xg", 7},
         {"\"\"", 7},
         {"-", 7},
+        {"nan", 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

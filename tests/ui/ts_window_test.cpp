@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ui/ts_conditional.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
+#include "ui/ts_screen.h"
 #include "ui/ts_separator.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
@@ -104,16 +106,62 @@ TEST_F(WindowScreen, MessageWindowShowsOnlyCloseCentred)
     EXPECT_EQ(nullptr, TS_TopWindow());
 }
 
-TEST_F(WindowScreen, MessageTextIsCutAt255Bytes)
+TEST_F(WindowScreen, MessageTextIsCutAt255BytesAndWrappedToTheMessageWidth)
 {
     std::string long_text(300, 'x');
     TS_Window *window = TS_ShowMessage(nullptr, "%s", long_text.c_str());
     ASSERT_EQ(3, window->count); // strut, blank separator, the label
     TS_Label *label = static_cast<TS_Label *>(window->cells[2]);
-    EXPECT_EQ(std::string(255, 'x'), label->lines[0]);
+    std::string joined;
+    for (int i = 0; i < label->height; ++i) {
+        EXPECT_LE(strlen(label->lines[i]), static_cast<size_t>(TS_MESSAGE_WIDTH));
+        joined += label->lines[i];
+    }
+    EXPECT_EQ(std::string(255, 'x'), joined);
+    EXPECT_EQ(4, label->height);
     EXPECT_EQ(nullptr, window->actions[0]);
     EXPECT_EQ(nullptr, window->actions[2]);
     ASSERT_NE(nullptr, window->actions[1]);
+}
+
+TEST_F(WindowScreen, MessageWrapsLongLinesAfterTheirLastSpaceAndKeepsShortOnes)
+{
+    // Two-byte characters count as one cell each; the break never splits one.
+    std::string word = "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc ";
+    std::string line;
+    for (int i = 0; i < 9; ++i)
+        line += word; // 90 cells
+    TS_Window *window = TS_ShowMessage("Note", "Short\n%s", line.c_str());
+    TS_Label *label = static_cast<TS_Label *>(window->cells[2]);
+    ASSERT_EQ(3, label->height);
+    EXPECT_STREQ("Short", label->lines[0]);
+    EXPECT_EQ(69, TS_Utf8Length(label->lines[1])) << "seven words, cut at the last space";
+    EXPECT_EQ(20, TS_Utf8Length(label->lines[2]));
+}
+
+TEST_F(WindowScreen, AWindowLargerThanTheScreenIsCutToItWithTitleAndActionsShown)
+{
+    TS_Window *window = TS_NewWindow("Long");
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(i == 3 ? 200 : 10, static_cast<char>('a' + i % 26)) + "\n";
+    text.pop_back();
+    TS_TableAddMany(window, TS_NewLabel(text.c_str()), TS_NewButton(std::string(150, 'b').c_str()));
+    TS_DrawDesktop();
+    EXPECT_EQ(0, window->frame_x);
+    EXPECT_EQ(0, window->frame_y);
+    EXPECT_EQ(TS_SCREEN_W, window->frame_w);
+    EXPECT_EQ(TS_SCREEN_H, window->frame_h);
+    int x, y;
+    ASSERT_TRUE(screen.Find("Long", &x, &y));
+    EXPECT_EQ(1, y);
+    ASSERT_TRUE(screen.Find("ESC=Close", &x, &y));
+    EXPECT_EQ(23, y);
+    // The 200-cell line stops at the frame, whose right side stays whole.
+    EXPECT_EQ("\u2502 " + std::string(76, 'd') + " \u2502", screen.Row(6));
+    for (int row = 1; row < 24; ++row)
+        EXPECT_EQ(row == 2 || row == 22 ? "\u2524" : "\u2502", screen.Row(row, 79, 1)) << row;
+    MaybeSave("window-larger-than-screen");
 }
 
 TEST_F(WindowScreen, RightAlignedWindowEndsOnColumn79)
