@@ -21,6 +21,11 @@ int display_size_ok = 0;
 int display_width = 0;
 int display_height = 0;
 
+bool usable_size_fixed = false;
+int usable_size_ok = 0;
+int usable_width = 0;
+int usable_height = 0;
+
 bool display_dpi_fixed = false;
 int display_dpi_ok = 0;
 float display_dpi = 0.0f;
@@ -88,6 +93,33 @@ void PL_SetDisplaySizeForTest(int ok, int width, int height)
 void PL_ResetDisplaySizeForTest(void)
 {
     display_size_fixed = false;
+}
+
+int PL_DisplayUsableSize(int *width, int *height)
+{
+    if (!usable_size_fixed) {
+        // A test that fixed the display alone means a display without panels.
+        return display_size_fixed ? PL_DisplaySize(width, height)
+                                  : PL_SystemDisplayUsableSize(width, height);
+    }
+    if (usable_size_ok) {
+        *width = usable_width;
+        *height = usable_height;
+    }
+    return usable_size_ok;
+}
+
+void PL_SetDisplayUsableSizeForTest(int ok, int width, int height)
+{
+    usable_size_fixed = true;
+    usable_size_ok = ok ? 1 : 0;
+    usable_width = width;
+    usable_height = height;
+}
+
+void PL_ResetDisplayUsableSizeForTest(void)
+{
+    usable_size_fixed = false;
 }
 
 int PL_DisplayDpi(float *dpi)

@@ -125,6 +125,15 @@ int PL_DataFolders(char **out, int max);
 // POSIX: posix_spawn of program (not searched on PATH) with the vector {program, argument};
 // Windows: CreateProcessW of the command line "program" "argument", each quoted.
 int PL_RunAndWait(const char *program, const char *argument);
+// 0 when path names a regular file (a link is followed) that this user may run; -1 otherwise,
+// errno saying why: ENOENT (nothing there), EISDIR, PL_ENOTREGULAR (a device, a FIFO), EACCES
+// (POSIX: no execute permission; Windows: the file may not be opened to be run). What only a
+// start can tell (a file that is no program, ENOEXEC) is left to PL_RunAndWait.
+int PL_CheckRunnable(const char *path);
+// New string: the command line PL_RunAndWait gives CreateProcessW for program and argument, in
+// UTF-8, or NULL when the program's path cannot be quoted (it holds a double quote, which no
+// Windows file name can). POSIX passes the vector as it is: NULL. For tests.
+char *PL_CommandLineForTest(const char *program, const char *argument);
 // Opens a document or address the desktop's way. 1 on success, 0 on failure. POSIX: xdg-open from
 // PATH with the address as its only argument, success being its exit status 0; a path that begins
 // with "-" is passed as "./" followed by the path, so the opener never takes it for an option.
@@ -148,6 +157,15 @@ int PL_DisplaySize(int *width, int *height);
 // Tests fix the answer of PL_DisplaySize (ok 0 makes it fail); reset undoes the override.
 void PL_SetDisplaySizeForTest(int ok, int width, int height);
 void PL_ResetDisplaySizeForTest(void);
+
+// Size in pixels of the part of display 0 that windows may use (the taskbar, the panels and the
+// docks left out); 1 on success, 0 when the system cannot tell. POSIX asks SDL as PL_DisplaySize
+// does; Windows takes the desktop's work area. While a test has fixed PL_DisplaySize, and not
+// this answer, the fixed display size is the usable area too.
+int PL_DisplayUsableSize(int *width, int *height);
+// Tests fix the answer of PL_DisplayUsableSize (ok 0 makes it fail); reset undoes the override.
+void PL_SetDisplayUsableSizeForTest(int ok, int width, int height);
+void PL_ResetDisplayUsableSizeForTest(void);
 
 // Dots per inch of display 0 horizontally; 1 on success, 0 when the system cannot tell.
 int PL_DisplayDpi(float *dpi);

@@ -6,6 +6,8 @@
 
 // Display 0's current mode; 1 on success, 0 when the system cannot tell.
 int PL_SystemDisplaySize(int *width, int *height);
+// The part of display 0 that windows may use; 1 on success, 0 when the system cannot tell.
+int PL_SystemDisplayUsableSize(int *width, int *height);
 // Display 0's horizontal dots per inch; 1 on success, 0 when the system cannot tell.
 int PL_SystemDisplayDpi(float *dpi);
 // The system's MIDI output devices: the count, read afresh at each call, and the name of one of

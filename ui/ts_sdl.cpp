@@ -87,6 +87,12 @@ const TS_Font *TS_FontByName(const char *name)
     return nullptr;
 }
 
+// Whether a window of the font's 80 x 25 cells fits in the usable area (known false: it does).
+static bool WindowFits(const TS_Font *font, bool known, int usable_w, int usable_h)
+{
+    return !known || (font->w * TS_SCREEN_W <= usable_w && font->h * TS_SCREEN_H <= usable_h);
+}
+
 const TS_Font *TS_ChooseFont(void)
 {
     char *wanted = PL_GetEnvironment("RIZADUZUDI_FONT");
@@ -101,9 +107,16 @@ const TS_Font *TS_ChooseFont(void)
     if (w < 640 || h < 480)
         return font_small;
     float dpi;
-    if (PL_DisplayDpi(&dpi) && dpi >= 144)
-        return font_large;
-    return font_highdpi;
+    const TS_Font *font = PL_DisplayDpi(&dpi) && dpi >= 144 ? font_large : font_highdpi;
+    // A window that runs off the screen cannot be used: each font whose window would not fit
+    // in the part of the display that windows get gives way to the next smaller one.
+    int usable_w, usable_h;
+    bool known = PL_DisplayUsableSize(&usable_w, &usable_h) != 0;
+    if (font == font_large && !WindowFits(font, known, usable_w, usable_h))
+        font = font_highdpi;
+    if (font == font_highdpi && !WindowFits(font, known, usable_w, usable_h))
+        font = font_small;
+    return font;
 }
 
 const TS_Font *TS_FontForOutput(const TS_Font *font, int output_ok, int output_w, int output_h)
@@ -286,6 +299,14 @@ int TS_ScreenOpen(void)
     mouse_column = mouse_row = 0;
     TS_ScreenBufferCreate();
     return 1;
+}
+
+int TS_ScreenOpenSoftware(void)
+{
+    // Read when a window and its renderer are made: the window is then made without the
+    // accelerated renderer's own set-up.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    return TS_ScreenOpen();
 }
 
 void TS_ScreenClose(void)

@@ -96,6 +96,9 @@ typedef int (*TS_RawEventHook)(SDL_Event *event, void *user_data);
 // ("offscreen", "dummy"), which SDL falls back to when it reaches no display, is a failure unless
 // SDL_VIDEODRIVER names it when the screen opens.
 int TS_ScreenOpen(void);
+// As TS_ScreenOpen with SDL's software renderer (the render-driver hint "software", which stays
+// set for every later opening): for a system that will not open an accelerated window twice.
+int TS_ScreenOpenSoftware(void);
 // 1 for the video drivers that show nothing on any display ("offscreen", "dummy", any letter
 // case), which SDL falls back to when it reaches none; 0 for others and for none.
 int TS_DriverDrawsNowhere(const char *driver);
@@ -148,7 +151,10 @@ SDL_Window *TS_HostWindow(void);
 const TS_Font *TS_FontByName(const char *name);
 // The choice made before the window exists: the RIZADUZUDI_FONT environment variable when it
 // names a font exactly; else "normal-highdpi" when the display mode cannot be read, "small" below
-// 640 x 480, "large" at 144 dots per inch or more, "normal-highdpi" otherwise.
+// 640 x 480, "large" at 144 dots per inch or more, "normal-highdpi" otherwise; then, when the
+// usable area of the display is known (PL_DisplayUsableSize), a font whose 80 x 25 window would
+// not fit in it gives way to the next smaller one ("large", "normal-highdpi", "small"), so that
+// the window never runs off the screen. A font named by the variable is taken as it is.
 const TS_Font *TS_ChooseFont(void);
 // The font after the renderer exists: "large" when font is "normal-highdpi" and the renderer's
 // output size (output_ok non-zero) is at least 1280 x 800; font itself otherwise.

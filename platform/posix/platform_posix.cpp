@@ -814,6 +814,29 @@ int PL_RunAndWait(const char *program, const char *argument)
     return SpawnAndWait(argv, false);
 }
 
+int PL_CheckRunnable(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = PL_ENOTREGULAR;
+        return -1;
+    }
+    // The effective ids decide, as they do for the start itself.
+    return faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0 ? 0 : -1;
+}
+
+char *PL_CommandLineForTest(const char *program, const char *argument)
+{
+    return nullptr;
+}
+
 int PL_OpenWithShell(const char *path_or_address)
 {
     // A path from a configuration file may begin with "-"; as "./-..." it still names the same
@@ -955,6 +978,18 @@ int PL_SystemDisplaySize(int *width, int *height)
     }
     *width = mode.w;
     *height = mode.h;
+    return 1;
+}
+
+int PL_SystemDisplayUsableSize(int *width, int *height)
+{
+    VideoForQuery video;
+    SDL_Rect area;
+    if (!video.ok() || SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        return 0;
+    }
+    *width = area.w;
+    *height = area.h;
     return 1;
 }
 

@@ -1,6 +1,9 @@
 // The Windows side of the platform layer: every path is converted to UTF-16 at the file-system
-// call, the registry is read through the Reg* calls, the game is started with CreateProcessW and
-// documents are opened through the shell. Only this file includes <windows.h>.
+// call, the registry is read through the wide Reg* calls, the game is started with CreateProcessW
+// and documents are opened through the shell's wide call. Every call that takes or gives a path
+// or any other text of the player's is a wide one; only the MIDI device names keep the ANSI call
+// (midiOutGetDevCapsA): they are no paths, and a chosen name is stored as the system gives it.
+// Only this file includes <windows.h>.
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
 // registry;
@@ -474,24 +477,32 @@ int PL_UnsetEnvironment(const char *name)
 
 // --- Registry --------------------------------------------------------------------------------
 
+// Install records hold paths, and a path may have any letter: keys, names and values go through
+// the wide calls, so that a folder outside the ANSI code page reads back as it is.
 char *PL_ReadRegistryString(const char *sub_key, const char *value_name)
 {
+    std::wstring wkey, wname;
+    if (!Widen(sub_key, &wkey) || !Widen(value_name, &wname)) {
+        return nullptr;
+    }
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub_key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return nullptr;
     }
     char *result = nullptr;
     DWORD type = 0;
     DWORD length = 0;
-    if (RegQueryValueExA(key, value_name, nullptr, &type, nullptr, &length) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, wname.c_str(), nullptr, &type, nullptr, &length) == ERROR_SUCCESS &&
         type == REG_SZ) {
-        // The stored value need not be terminated; leave room for one.
-        std::vector<BYTE> data(static_cast<size_t>(length) + 1, 0);
-        if (RegQueryValueExA(key, value_name, nullptr, &type, data.data(), &length) ==
-                ERROR_SUCCESS &&
+        // The stored value need not be terminated, nor hold a whole number of characters: leave
+        // room for a terminator after the last whole one.
+        std::vector<wchar_t> data(length / sizeof(wchar_t) + 1, L'\0');
+        DWORD size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+        if (RegQueryValueExW(key, wname.c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE *>(data.data()), &size) == ERROR_SUCCESS &&
             type == REG_SZ) {
-            data[length < data.size() ? length : data.size() - 1] = 0;
-            result = NewString(reinterpret_cast<const char *>(data.data()));
+            data[std::min<size_t>(size / sizeof(wchar_t), data.size() - 1)] = L'\0';
+            result = Narrow(data.data());
         }
     }
     RegCloseKey(key);
@@ -507,16 +518,59 @@ int PL_DataFolders(char **out, int max)
 
 // --- Processes and the shell ---------------------------------------------------------------------
 
+namespace
+{
+
+// One argument as the system's command-line reader (CommandLineToArgvW and the C runtime's own)
+// splits it back out: inside double quotes, a run of backslashes is literal unless a double
+// quote follows it, so such a run is doubled and the quote escaped, and the run before the
+// closing quote is doubled.
+void AppendQuoted(std::wstring *line, const std::wstring &argument)
+{
+    line->push_back(L'"');
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            line->append(backslashes * 2 + 1, L'\\');
+        } else {
+            line->append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        line->push_back(c);
+    }
+    line->append(backslashes * 2, L'\\');
+    line->push_back(L'"');
+}
+
+// The command line: the program's path between double quotes (the reader takes the first word
+// up to the next quote, with no escapes, and no Windows file name holds one), then the argument
+// quoted by the rules above. False when the program's path cannot be quoted.
+bool CommandLine(const std::wstring &program, const std::wstring *argument, std::wstring *line)
+{
+    if (program.find(L'"') != std::wstring::npos) {
+        errno = ENOENT;
+        return false;
+    }
+    *line = L"\"" + program + L"\"";
+    if (argument != nullptr) {
+        line->push_back(L' ');
+        AppendQuoted(line, *argument);
+    }
+    return true;
+}
+
+} // namespace
+
 int PL_RunAndWait(const char *program, const char *argument)
 {
-    // One quoted program path and one quoted argument, as the games' command-line reader expects.
-    std::wstring wprogram, wargument;
-    if (!Widen(program, &wprogram) || (argument != nullptr && !Widen(argument, &wargument))) {
+    std::wstring wprogram, wargument, command;
+    if (!Widen(program, &wprogram) || (argument != nullptr && !Widen(argument, &wargument)) ||
+        !CommandLine(wprogram, argument != nullptr ? &wargument : nullptr, &command)) {
         return -1;
-    }
-    std::wstring command = L"\"" + wprogram + L"\"";
-    if (argument != nullptr) {
-        command += L" \"" + wargument + L"\"";
     }
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
@@ -526,7 +580,9 @@ int PL_RunAndWait(const char *program, const char *argument)
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     memset(&process, 0, sizeof(process));
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    // The program is named as well as quoted: the system then runs that file and never looks
+    // for another one along its search path.
+    if (!CreateProcessW(wprogram.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
         errno = ErrnoOf(GetLastError());
         return -1;
@@ -541,10 +597,58 @@ int PL_RunAndWait(const char *program, const char *argument)
     return result;
 }
 
+int PL_CheckRunnable(const char *path)
+{
+    std::wstring wpath;
+    if (!Widen(path, &wpath)) {
+        errno = ENOENT;
+        return -1;
+    }
+    DWORD attributes = GetFileAttributesW(wpath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        Failed();
+        return -1;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return -1;
+    }
+    // Opening for execution is what the start asks of the file: denied, it could not be run.
+    HANDLE file = CreateFileW(wpath.c_str(), FILE_EXECUTE | FILE_READ_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Failed();
+        return -1;
+    }
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!disk) {
+        errno = PL_ENOTREGULAR;
+        return -1;
+    }
+    return 0;
+}
+
+char *PL_CommandLineForTest(const char *program, const char *argument)
+{
+    std::wstring wprogram, wargument, command;
+    if (!Widen(program, &wprogram) || (argument != nullptr && !Widen(argument, &wargument)) ||
+        !CommandLine(wprogram, argument != nullptr ? &wargument : nullptr, &command)) {
+        return nullptr;
+    }
+    return Narrow(command.c_str());
+}
+
 int PL_OpenWithShell(const char *path_or_address)
 {
+    // The music pack folder is a path below the user's profile, whose name may hold any letter.
+    std::wstring wtarget;
+    if (!Widen(path_or_address, &wtarget)) {
+        return 0;
+    }
     HINSTANCE result =
-        ShellExecuteA(nullptr, "open", path_or_address, nullptr, nullptr, SW_SHOWDEFAULT);
+        ShellExecuteW(nullptr, L"open", wtarget.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
     // Values above 32 mean success.
     return reinterpret_cast<INT_PTR>(result) > 32 ? 1 : 0;
 }
@@ -586,6 +690,19 @@ int PL_SystemDisplaySize(int *width, int *height)
     }
     *width = static_cast<int>(mode.dmPelsWidth);
     *height = static_cast<int>(mode.dmPelsHeight);
+    return 1;
+}
+
+int PL_SystemDisplayUsableSize(int *width, int *height)
+{
+    // The desktop less the taskbar and any other bar docked at its edges.
+    RECT area;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) || area.right <= area.left ||
+        area.bottom <= area.top) {
+        return 0;
+    }
+    *width = static_cast<int>(area.right - area.left);
+    *height = static_cast<int>(area.bottom - area.top);
     return 1;
 }
 

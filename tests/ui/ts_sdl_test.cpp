@@ -46,6 +46,7 @@ struct DisplayOverride {
     ~DisplayOverride()
     {
         PL_ResetDisplaySizeForTest();
+        PL_ResetDisplayUsableSizeForTest();
         PL_ResetDisplayDpiForTest();
     }
 };
@@ -126,6 +127,53 @@ TEST(FontChoice, FollowsVariableThenDisplayModeThenDpi)
         EXPECT_EQ(FontName(TS_ChooseFont()), c.font)
             << (c.variable ? c.variable : "unset") << " " << c.w << "x" << c.h << " " << c.dpi;
     }
+}
+
+TEST(FontChoice, PassesOverEachFontWhoseWindowWouldNotFitTheUsableArea)
+{
+    struct Case {
+        const char *variable;  // nullptr: unset
+        int w, h;              // the display mode
+        int usable_ok, uw, uh; // the part windows may use (ok -1: not fixed, the mode's own)
+        float dpi;
+        const char *font;
+    } cases[] = {
+        {nullptr, 1024, 768, -1, 0, 0, 144, "normal-highdpi"},     // 1280 x 800 would run off
+        {nullptr, 1280, 800, -1, 0, 0, 144, "large"},              // fits exactly
+        {nullptr, 1280, 800, 1, 1280, 760, 144, "normal-highdpi"}, // less the taskbar
+        {nullptr, 1366, 768, 1, 1366, 728, 120, "normal-highdpi"},
+        {nullptr, 1920, 1080, 1, 1920, 1040, 144, "large"},
+        {nullptr, 2560, 1600, 1, 1279, 1600, 192, "normal-highdpi"}, // one pixel too narrow
+        {nullptr, 3840, 2160, 1, 3840, 2100, 288, "large"},
+        {nullptr, 800, 600, 1, 800, 399, 96, "small"}, // not even 640 x 400
+        {nullptr, 800, 600, 1, 639, 600, 144, "small"},
+        {nullptr, 640, 480, 1, 640, 400, 96, "normal-highdpi"},
+        {nullptr, 1024, 768, 0, 0, 0, 144, "large"},      // usable area unknown: nothing to fit
+        {"large", 1024, 768, 1, 1024, 728, 144, "large"}, // the player's own choice stands
+        {"normal", 800, 600, 1, 320, 200, 96, "normal"},
+    };
+    for (const Case &c : cases) {
+        ScopedEnv env("RIZADUZUDI_FONT", c.variable);
+        DisplayOverride display(1, c.w, c.h, 1, c.dpi);
+        if (c.usable_ok >= 0)
+            PL_SetDisplayUsableSizeForTest(c.usable_ok, c.uw, c.uh);
+        EXPECT_EQ(FontName(TS_ChooseFont()), c.font)
+            << (c.variable ? c.variable : "unset") << " " << c.w << "x" << c.h << " usable " << c.uw
+            << "x" << c.uh << " " << c.dpi << " dpi";
+    }
+}
+
+TEST(FontChoice, OpenedWindowFitsTheUsableAreaOfAHighDpiDisplay)
+{
+    ScopedEnv env("RIZADUZUDI_FONT", nullptr);
+    DisplayOverride display(1, 1024, 768, 1, 144);
+    ASSERT_EQ(TS_ScreenOpen(), 1);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(TS_HostWindow(), &w, &h);
+    TS_ScreenClose();
+    EXPECT_LE(w, 1024);
+    EXPECT_LE(h, 768);
+    EXPECT_EQ(w, 640) << "the next smaller font, normal-highdpi";
 }
 
 TEST(FontChoice, HighDpiWindowWithLargeOutputSwitchesToLargeGlyphs)
