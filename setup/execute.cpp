@@ -285,8 +285,45 @@ void LaunchCancel(LaunchContext *context)
     free(context);
 }
 
+// The path of the chosen game's executable, as LaunchRun starts it (new string; NULL before a
+// game is chosen).
+static char *GameProgramPath(void)
+{
+    const char *executable = GameExecutableName();
+    if (executable == nullptr)
+        return nullptr;
+    char *directory = ProgramDirectory();
+    char *program = M_StringJoin(directory, executable);
+    free(directory);
+    return program;
+}
+
+bool LaunchCheckGame(void)
+{
+    char *program = GameProgramPath();
+    if (program == nullptr) {
+        launch_failure = "No game has been chosen.";
+        return false;
+    }
+    bool runnable = PL_CheckRunnable(program) == 0;
+    if (!runnable)
+        launch_failure = std::string("The game could not be started:\n") + program + "\n" +
+                         PL_ErrorText(errno != 0 ? errno : EIO);
+    free(program);
+    return runnable;
+}
+
 void LaunchSaveAndRun(LaunchContext *context)
 {
+    // What can be known before the screen closes is checked first: a game that is not there or
+    // may not be run is reported over the caller's window, which never goes away, and no file
+    // is written for a launch that cannot happen.
+    if (!LaunchCheckGame()) {
+        LaunchCancel(context);
+        fprintf(stderr, "%s\n", LaunchFailureText());
+        ShowFailureMessage(nullptr, LaunchFailureText());
+        return;
+    }
     // Nothing is started on settings that did not reach their files; the caller's window stays
     // with every setting kept.
     if (!M_WriteConfigFiles()) {
@@ -299,8 +336,10 @@ void LaunchSaveAndRun(LaunchContext *context)
     LaunchRun(context);
     if (LaunchFailureText()[0] == '\0')
         exit(0); // the game ran; its own status does not matter
-    // The game did not start: the screen comes back with the reason.
-    SetupOpenScreen();
+    // The game did not start after all (a file that is no program): the screen comes back with
+    // the reason.
+    fprintf(stderr, "%s\n", LaunchFailureText());
+    SetupReopenScreen();
     ShowFailureMessage(nullptr, LaunchFailureText());
 }
 

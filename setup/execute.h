@@ -93,12 +93,19 @@ void TestControls(TS_Widget *widget, void *user_data);
 // Closes and deletes the response file of a launch that will not run, and frees the context.
 void LaunchCancel(LaunchContext *context);
 
-// The end of every launch that leaves the setup: saves both configuration files, adds the
-// setup's own arguments (LaunchAddOwnArguments), closes the screen, runs the game and ends the
-// program with status 0 once the game has run (whatever its own status). Returns only when the
-// game was not launched: a file could not be saved (the launch is cancelled) or the game did not
-// start (the screen is opened again); a message window then says which file and why, over the
-// caller's window, with every setting kept.
+// Checks, before anything is saved or closed, that the chosen game's executable is in the folder
+// the game is run from and may be run (PL_CheckRunnable). false, with LaunchFailureText naming
+// the path and the reason, when it is not (or no game is chosen).
+bool LaunchCheckGame(void);
+
+// The end of every launch that leaves the setup: checks the game (LaunchCheckGame), saves both
+// configuration files, adds the setup's own arguments (LaunchAddOwnArguments), closes the
+// screen, runs the game and ends the program with status 0 once the game has run (whatever its own
+// status). Returns only when the game was not launched: the game is missing or may not be run, or a
+// file could not be saved (the launch is cancelled with the screen open), or the game did not start
+// all the same (the screen is opened again, SetupReopenScreen); a message window then says which
+// file and why, over the caller's window, with every setting kept. The failure to start is also
+// written on standard error.
 void LaunchSaveAndRun(LaunchContext *context);
 
 // The main menu's launch button: creates the response file, then LaunchSaveAndRun. When the

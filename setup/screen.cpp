@@ -39,20 +39,39 @@ static void SetWindowIcon(void)
     SDL_FreeSurface(icon);
 }
 
-void SetupOpenScreen(void)
+// Ends the program when the screen could not be opened.
+static void FailedToOpenScreen(void)
 {
-    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
-    ApplyVideoDriverSetting();
+    // SDL's reason follows on a line of its own.
+    fprintf(stderr, "Failed to initialize GUI\n%s\n", SDL_GetError());
+    exit(-1);
+}
 
-    if (!TS_ScreenOpen()) {
-        // SDL's reason follows on a line of its own.
-        fprintf(stderr, "Failed to initialize GUI\n%s\n", SDL_GetError());
-        exit(-1);
-    }
+// The program's colours, icon and title on a screen just opened.
+static void DressScreen(void)
+{
     TS_SetPaletteEntry(1, 4, 20, 64);
     TS_SetPaletteEntry(10, 249, 227, 0);
     TS_SetPaletteEntry(3, 220, 153, 0);
     TS_SetPaletteEntry(11, 76, 160, 223);
     SetWindowIcon();
     SetDesktopTitle();
+}
+
+void SetupOpenScreen(void)
+{
+    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
+    ApplyVideoDriverSetting();
+    if (!TS_ScreenOpen())
+        FailedToOpenScreen();
+    DressScreen();
+}
+
+void SetupReopenScreen(void)
+{
+    // Some systems refuse a second window once the video subsystem has been shut down under an
+    // accelerated renderer, while SDL's software renderer still gets one.
+    if (!TS_ScreenOpen() && !TS_ScreenOpenSoftware())
+        FailedToOpenScreen();
+    DressScreen();
 }

@@ -7,6 +7,10 @@
 // icon and the desktop title; nothing is drawn yet. A screen that cannot be opened ends the
 // program with "Failed to initialize GUI\n" and SDL's reason on standard error and status -1.
 void SetupOpenScreen(void);
+// As SetupOpenScreen for a screen closed by a launch that then failed: when the screen does not
+// open again, it is tried once more with SDL's software renderer (TS_ScreenOpenSoftware) before
+// the program ends.
+void SetupReopenScreen(void);
 
 // New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").
 char *SetupTitle(void);

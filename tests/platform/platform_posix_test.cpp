@@ -519,6 +519,33 @@ TEST_F(PlatformProcesses, RunAndWaitPassesOneArgumentVerbatimAndReturnsTheExitCo
     EXPECT_EQ(PL_RunAndWait(killed.c_str(), "x"), -1);
 }
 
+TEST_F(PlatformProcesses, CheckRunnableAcceptsOnlyARegularFileThisUserMayRun)
+{
+    std::string game = Script("game", 0);
+    std::string plain = dir.file("plain");
+    ASSERT_TRUE(fixtures::WriteFile(plain, "#!/bin/sh\n"));
+    ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(game.c_str(), dir.file("link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0755), 0);
+    struct Case {
+        const char *name;
+        int error; // 0: may be run
+    } cases[] = {
+        {"game", 0},          {"link", 0},        {"plain", EACCES},        {"missing", ENOENT},
+        {"dangling", ENOENT}, {"folder", EISDIR}, {"fifo", PL_ENOTREGULAR},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        EXPECT_EQ(PL_CheckRunnable(dir.file(c.name).c_str()), c.error == 0 ? 0 : -1) << c.name;
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(PL_CommandLineForTest(game.c_str(), "x"), nullptr) << "no command line to build";
+}
+
 TEST_F(PlatformProcesses, OpenWithShellRunsTheDesktopOpenerWithTheAddressAlone)
 {
     std::string opener = Script("xdg-open", 0);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <string>
 
+#include <SDL.h>
+
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
 #include "tests/support/screen_harness.h"
@@ -293,24 +295,42 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         std::vector<const char *> options;
         std::function<void()> prepare;    // once the game is in place
         std::vector<std::string> message; // pieces, in order, of the text shown
+        bool reopened;                    // only a start could tell: the screen closed meanwhile
     } cases[] = {
         {"a settings file that cannot be saved",
          {"-config", deep.c_str()},
          [] {},
-         {"The settings could not be saved.", deep, strerror(ENOENT)}},
+         {"The settings could not be saved.", deep, strerror(ENOENT)},
+         false},
         {"a missing game",
          {},
          [&] { std::filesystem::remove(game_dir.file("fenlow-quolm")); },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOENT)}},
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOENT)},
+         false},
         {"a game that may not be run",
          {},
          [&] { chmod(game_dir.file("fenlow-quolm").c_str(), 0644); },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EACCES)}},
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EACCES)},
+         false},
+        {"a folder in the game's place",
+         {},
+         [&] {
+             std::filesystem::remove(game_dir.file("fenlow-quolm"));
+             std::filesystem::create_directory(game_dir.file("fenlow-quolm"));
+         },
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EISDIR)},
+         false},
+        {"a game file that is no program",
+         {},
+         [&] { ASSERT_TRUE(fixtures::WriteFile(game_dir.file("fenlow-quolm"), "no program\n")); },
+         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOEXEC)},
+         true},
         {"a response file that cannot be created",
          {},
          [&] { std::filesystem::create_directory(shelltest::TempFile("tallowin.rsp")); },
          {"The response file", shelltest::TempFile("tallowin.rsp"),
-          "could not be created:", strerror(EISDIR)}},
+          "could not be created:", strerror(EISDIR)},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,6 +351,9 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         key_up = 'w'; // a change not saved anywhere yet
         ASSERT_TRUE(TS_TableFocusOn(menu, shelltest::FindButton(menu, LaunchLabel(quolm))));
 
+        // A window made again carries no data of the old one's.
+        static int marker;
+        SDL_SetWindowData(TS_HostWindow(), "fenlow-test", &marker);
         testing::internal::CaptureStderr();
         {
             shelltest::KeepRunning guard;
@@ -339,10 +362,12 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         testing::internal::GetCapturedStderr();
 
         EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
+        ASSERT_NE(TS_HostWindow(), nullptr) << "the screen is open";
+        EXPECT_EQ(SDL_GetWindowData(TS_HostWindow(), "fenlow-test") != &marker, c.reopened)
+            << "the screen is closed only for a start that then fails";
         EXPECT_FALSE(FileExists(shelltest::TempFile("tallowin.rsp")) &&
                      !std::filesystem::is_directory(shelltest::TempFile("tallowin.rsp")))
             << "no response file is left";
-        EXPECT_NE(TS_HostWindow(), nullptr) << "the screen is open";
         TS_Window *message = TS_TopWindow();
         ASSERT_NE(message, menu) << "a message window says why";
         std::string text = shelltest::FirstLabelText(message);
@@ -366,6 +391,7 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         EXPECT_EQ(key_up, 'w') << "the change is still in memory";
         std::error_code ec;
         std::filesystem::remove(shelltest::TempFile("tallowin.rsp"), ec);
+        std::filesystem::remove_all(game_dir.file("fenlow-quolm"), ec);
     }
 }
 
