@@ -180,3 +180,32 @@ void PL_ResetDisplayDpiForTest(void);
 char *PL_SocketErrorText(void);
 // Forgets the recorded error, so that a later failure is never given an older failure's reason.
 void PL_ClearSocketError(void);
+
+// --- Speech --------------------------------------------------------------------------------
+// The system's speech service, for players who cannot see the screen: speech-dispatcher through
+// libspeechd on POSIX (the user's own voice, rate and language), SAPI 5 on Windows. Nothing here
+// ever waits for the service: texts go to a queue that a worker (POSIX) or SAPI's own
+// asynchronous mode (Windows) hands on, and an idle program gets no wake-up from it.
+enum {
+    PL_SPEAK_INTERRUPT = 1, // stops what is being said and drops what waits, then speaks
+    PL_SPEAK_CHARACTER = 2, // the text is one typed or erased character
+};
+// Starts speech. 1 when it is on (or already was); 0 when the service cannot be reached, after
+// one line on standard error saying why. A failure found later (the service refuses the
+// connection or goes away) turns speech off with one such line too. With a test sink installed
+// it always succeeds and touches no service.
+int PL_SpeechOpen(void);
+// Stops speech and lets go of the service; nothing when it is off.
+void PL_SpeechClose(void);
+// 1 while speech is on.
+int PL_SpeechIsOpen(void);
+// Speaks UTF-8 text with PL_SPEAK_* flags; nothing while speech is off or for an empty text.
+void PL_Speak(const char *text, int flags);
+// 1 when the desktop reports a running screen reader: the session bus's accessibility status
+// (ScreenReaderEnabled) on POSIX, asked only when a session bus is given; SPI_GETSCREENREADER on
+// Windows. 0 otherwise, and whenever the question cannot be asked.
+int PL_ScreenReaderRunning(void);
+// Test support: every text PL_Speak would send goes to sink instead, synchronously, with its
+// flags and user_data; none removes the sink (and closes speech that the sink opened).
+typedef void (*PL_SpeechSink)(const char *text, int flags, void *user_data);
+void PL_SetSpeechSinkForTest(PL_SpeechSink sink, void *user_data);

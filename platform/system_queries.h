@@ -4,6 +4,8 @@
 // includes this header.
 #pragma once
 
+#include <cstddef>
+
 // Display 0's current mode; 1 on success, 0 when the system cannot tell.
 int PL_SystemDisplaySize(int *width, int *height);
 // The part of display 0 that windows may use; 1 on success, 0 when the system cannot tell.
@@ -21,3 +23,14 @@ char *PL_SystemMidiOutputName(int index);
 // The save's failure hook (platform/files.cpp): true, with errno set, when step must fail; ends
 // the process when the hook says so.
 bool PL_SaveStepFails(int step);
+
+// The speech service of each system, behind platform/speech.cpp. Open answers 1 once the system
+// side has taken speech on (it may still be connecting); 0 with reason filled in when it cannot.
+// Later failures turn the system side off through PL_SpeechFailed.
+int PL_SystemSpeechOpen(char *reason, size_t reason_size);
+void PL_SystemSpeechClose(void);
+void PL_SystemSpeak(const char *text, int flags);
+int PL_SystemScreenReaderRunning(void);
+// Called by a system side (from any thread) when the service failed after the start: writes the
+// one line on standard error and marks speech off.
+void PL_SpeechFailed(const char *reason);

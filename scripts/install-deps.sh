@@ -7,12 +7,13 @@ set -euo pipefail
 level=${1:-all}
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-net-dev libasound2-dev
+  libsdl2-dev libsdl2-net-dev libasound2-dev libspeechd-dev libglib2.0-dev
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps
   strace
+  speech-dispatcher
   iproute2
 )
 all_packages=(

@@ -5,11 +5,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/m_argv.h"
 #include "gamedata/m_loosefiles.h"
 #include "core/m_misc.h"
+#include "platform/platform.h"
 #include "setup/mainmenu.h"
+#include "ui/ts_speech.h"
 
 static const char usage_text[] =
     "Usage: fenlow-setup [options] [files...]\n"
@@ -24,6 +27,8 @@ static const char usage_text[] =
     "  -cdrom                keep saved games in the configuration folder\n"
     "  -port N               search for network servers from UDP port N\n"
     "  -nogui                report a fatal error on standard error only, without a window\n"
+    "  -speech               speak the screen through the system's speech service (also when\n"
+    "                        FENLOW_SPEECH=1, or when the desktop reports a screen reader)\n"
     "  @FILE, -response FILE read further arguments from FILE\n"
     "  -version, --version   print the version and end\n"
     "  -h, -help, --help     print this text and end\n"
@@ -32,6 +37,8 @@ static const char usage_text[] =
     "Keys:\n"
     "  Alt+Enter, F11        switch the setup's window between a window and full screen\n"
     "                        (the game's own full-screen setting stays as it is)\n"
+    "  F12                   turn speech on or off (said aloud)\n"
+    "  F5                    with speech on, read the whole window and its actions aloud\n"
     "\n"
     "The names fenlow-vorn-setup, fenlow-brevane-setup, fenlow-quolm-setup and\n"
     "fenlow-pellox-setup choose their game; fenlow-setup alone asks which game to set up.\n"
@@ -44,6 +51,19 @@ static const char usage_text[] =
     "(fenlow-vorn, ...) is started from the program's folder.\n"
     "\n"
     "See the manual page fenlow-setup(6) for more.\n";
+
+// Speech is never stored in the configuration files: it is asked for at each start, by the
+// command line, the environment, or the desktop's own screen reader.
+static bool SpeechWanted(void)
+{
+    if (M_ArgPresent("-speech")) {
+        return true;
+    }
+    char *value = PL_GetEnvironment("FENLOW_SPEECH");
+    bool wanted = value != nullptr && strcmp(value, "1") == 0;
+    free(value);
+    return wanted || PL_ScreenReaderRunning();
+}
 
 int main(int argc, char **argv)
 {
@@ -80,6 +100,10 @@ int main(int argc, char **argv)
     // The setup wants Ctrl+C and the like to end it the ordinary way, not through SDL.
     SDL_SetHint("SDL_NO_SIGNAL_HANDLERS", "1");
 
+    if (SpeechWanted()) {
+        // On failure one line on standard error says why, and the program runs on silent.
+        TS_SpeechSetEnabled(1);
+    }
     SetupMain();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
+#include "ui/ts_speech.h"
 
 static constexpr int FIELD_WIDTH = 8;
 
@@ -60,10 +61,20 @@ static const TS_WidgetOps key_field_ops = {
     KeyFieldDestroy, KeyFieldMouse,   nullptr,      nullptr,
 };
 
+// "Fire, key, CTRL": the row's label names the control.
+static void DescribeKeyField(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "key", sizeof(out->role));
+    TS_CopyString(out->state, "(none)", sizeof(out->state));
+    if (*AsKeyField(widget)->variable != 0)
+        TS_KeyName(*AsKeyField(widget)->variable, out->state, sizeof(out->state));
+}
+
 KeyBindingField *NewKeyBindingField(int *variable)
 {
     KeyBindingField *field = TS_AllocWidget<KeyBindingField>();
     TS_WidgetInit(field, &key_field_ops);
+    TS_SpeechDescribeKind(&key_field_ops, DescribeKeyField);
     field->variable = variable;
     return field;
 }

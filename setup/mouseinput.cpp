@@ -4,6 +4,7 @@
 #include "setup/keyinput.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
+#include "ui/ts_speech.h"
 
 static constexpr int FIELD_WIDTH = 10;
 
@@ -82,10 +83,17 @@ static const TS_WidgetOps mouse_field_ops = {
     MouseFieldDestroy, MouseFieldMouse,   nullptr,        nullptr,
 };
 
+static void DescribeMouseField(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "mouse button", sizeof(out->role));
+    MouseButtonName(*AsMouseField(widget)->variable, out->state, sizeof(out->state));
+}
+
 MouseButtonField *NewMouseButtonField(int *variable)
 {
     MouseButtonField *field = TS_AllocWidget<MouseButtonField>();
     TS_WidgetInit(field, &mouse_field_ops);
+    TS_SpeechDescribeKind(&mouse_field_ops, DescribeMouseField);
     field->variable = variable;
     return field;
 }

@@ -15,6 +15,7 @@
 #include "ui/ts_strut.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
+#include "ui/ts_speech.h"
 
 constexpr int FIELD_WIDTH = 20;
 // An axis past this (about a fifth of full travel) when the button becomes known is off-centre.
@@ -47,36 +48,57 @@ static void DrawField(PadAxisField *field, const char *text)
     TS_DrawTextFit(text, static_cast<int>(field->w));
 }
 
-static void JoystickDraw(TS_Widget *widget)
+// The text a field shows, for drawing and for speech.
+static void JoystickText(PadAxisField *field, char *text, size_t size)
 {
-    PadAxisField *field = AsPadAxis(widget);
-    char text[21];
     int value = *field->variable;
     if (value < 0) {
-        TS_CopyString(text, "(none)", sizeof(text));
+        TS_CopyString(text, "(none)", size);
     } else if (value & PAD_AXIS_BUTTONS) {
-        TS_Format(text, sizeof(text), "BUTTONS #%i+#%i", value & 0xff, (value >> 8) & 0xff);
+        TS_Format(text, size, "BUTTONS #%i+#%i", value & 0xff, (value >> 8) & 0xff);
     } else if (value & PAD_AXIS_HAT) {
-        TS_Format(text, sizeof(text), "HAT #%i (%s)", value & 0xff,
+        TS_Format(text, size, "HAT #%i (%s)", value & 0xff,
                   ((value >> 8) & 0xff) == PAD_HAT_HORIZONTAL ? "horizontal" : "vertical");
     } else {
-        TS_Format(text, sizeof(text), "AXIS #%i", value);
+        TS_Format(text, size, "AXIS #%i", value);
     }
-    DrawField(field, text);
+}
+
+static void ControllerText(PadAxisField *field, char *text, size_t size)
+{
+    int value = *field->variable;
+    if (value == -1)
+        TS_CopyString(text, "(none)", size);
+    else if (value >= 0 && value < 4)
+        TS_CopyString(text, controller_axis_names[value], size);
+    else
+        TS_CopyString(text, "(unknown)", size);
+}
+
+static void JoystickDraw(TS_Widget *widget)
+{
+    char text[21];
+    JoystickText(AsPadAxis(widget), text, sizeof(text));
+    DrawField(AsPadAxis(widget), text);
 }
 
 static void ControllerDraw(TS_Widget *widget)
 {
-    PadAxisField *field = AsPadAxis(widget);
     char text[21];
-    int value = *field->variable;
-    if (value == -1)
-        TS_CopyString(text, "(none)", sizeof(text));
-    else if (value >= 0 && value < 4)
-        TS_CopyString(text, controller_axis_names[value], sizeof(text));
-    else
-        TS_CopyString(text, "(unknown)", sizeof(text));
-    DrawField(field, text);
+    ControllerText(AsPadAxis(widget), text, sizeof(text));
+    DrawField(AsPadAxis(widget), text);
+}
+
+static void DescribeJoystickAxis(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "joystick axis", sizeof(out->role));
+    JoystickText(AsPadAxis(widget), out->state, sizeof(out->state));
+}
+
+static void DescribeControllerAxis(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "gamepad axis", sizeof(out->role));
+    ControllerText(AsPadAxis(widget), out->state, sizeof(out->state));
 }
 
 // --- Input -------------------------------------------------------------------------------------
@@ -145,6 +167,8 @@ PadAxisField *NewPadAxisField(int *axis, int *invert, int *dead_zone, int vertic
 {
     PadAxisField *field = TS_AllocWidget<PadAxisField>();
     TS_WidgetInit(field, use_gamepad ? &controller_axis_ops : &joystick_axis_ops);
+    TS_SpeechDescribeKind(&controller_axis_ops, DescribeControllerAxis);
+    TS_SpeechDescribeKind(&joystick_axis_ops, DescribeJoystickAxis);
     field->variable = axis;
     field->invert = invert;
     field->dead_zone = dead_zone;

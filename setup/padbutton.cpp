@@ -10,6 +10,7 @@
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
+#include "ui/ts_speech.h"
 
 int *const virtual_button_vars[NUM_VIRTUAL_BUTTONS] = {
     &joyb_fire,           &joyb_use,         &joyb_strafe,     &joyb_speed,    &joyb_strafeleft,
@@ -113,34 +114,54 @@ static void DrawField(PadButtonField *field, const char *text)
     TS_DrawTextFit(text, FIELD_WIDTH);
 }
 
-static void JoystickDraw(TS_Widget *widget)
+// The text a field shows, for drawing and for speech.
+static void JoystickText(PadButtonField *field, char *text, size_t size)
 {
-    PadButtonField *field = AsPadButton(widget);
-    char text[20];
     if (*field->variable < 0)
-        TS_CopyString(text, "(none)", sizeof(text));
+        TS_CopyString(text, "(none)", size);
     else
-        TS_Format(text, sizeof(text), "BUTTON #%lld",
-                  ShownNumber(PhysicalButton(*field->variable)));
-    DrawField(field, text);
+        TS_Format(text, size, "BUTTON #%lld", ShownNumber(PhysicalButton(*field->variable)));
 }
 
-static void ControllerDraw(TS_Widget *widget)
+static void ControllerText(PadButtonField *field, char *text, size_t size)
 {
-    PadButtonField *field = AsPadButton(widget);
-    char text[20];
     int value = *field->variable;
     int physical = value < 0 ? 0 : PhysicalButton(value);
     const char *name = PadButtonName(gamepad_type, physical);
     if (value < 0)
-        TS_CopyString(text, "(none)", sizeof(text));
+        TS_CopyString(text, "(none)", size);
     else if (physical < 0 || physical >= NUM_NAMED_BUTTONS)
-        TS_CopyString(text, "(unknown)", sizeof(text));
+        TS_CopyString(text, "(unknown)", size);
     else if (name != nullptr)
-        TS_Format(text, sizeof(text), "%s", name);
+        TS_Format(text, size, "%s", name);
     else
-        TS_Format(text, sizeof(text), "BUTTON #%lld", ShownNumber(physical));
-    DrawField(field, text);
+        TS_Format(text, size, "BUTTON #%lld", ShownNumber(physical));
+}
+
+static void JoystickDraw(TS_Widget *widget)
+{
+    char text[20];
+    JoystickText(AsPadButton(widget), text, sizeof(text));
+    DrawField(AsPadButton(widget), text);
+}
+
+static void ControllerDraw(TS_Widget *widget)
+{
+    char text[20];
+    ControllerText(AsPadButton(widget), text, sizeof(text));
+    DrawField(AsPadButton(widget), text);
+}
+
+static void DescribeJoystickField(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "joystick button", sizeof(out->role));
+    JoystickText(AsPadButton(widget), out->state, sizeof(out->state));
+}
+
+static void DescribeControllerField(TS_Widget *widget, TS_Description *out)
+{
+    TS_CopyString(out->role, "gamepad button", sizeof(out->role));
+    ControllerText(AsPadButton(widget), out->state, sizeof(out->state));
 }
 
 static void FieldMeasure(TS_Widget *widget)
@@ -188,6 +209,8 @@ PadButtonField *NewPadButtonField(int *variable)
 {
     PadButtonField *field = TS_AllocWidget<PadButtonField>();
     TS_WidgetInit(field, use_gamepad ? &controller_field_ops : &joystick_field_ops);
+    TS_SpeechDescribeKind(&controller_field_ops, DescribeControllerField);
+    TS_SpeechDescribeKind(&joystick_field_ops, DescribeJoystickField);
     field->variable = variable;
     return field;
 }

@@ -13,6 +13,7 @@
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_scrollpane.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_table.h"
 #include "ui/ts_window.h"
 
@@ -80,9 +81,9 @@ static void AddServerRow(NetAddress *sender, NetQueryData *info, uint32_t ping_m
 
     rows.push_back(std::make_unique<ServerRow>(
         ServerRow{info->game_state, info->player_count, info->game_mode, info->game_mission}));
-    TS_TableAddMany(table, TS_NewLabel(ping),
-                    TS_NewButtonCb(NET_AddressText(sender), OnServerChosen, rows.back().get()),
-                    TS_NewLabel(description));
+    TS_Button *address = TS_NewButtonCb(NET_AddressText(sender), OnServerChosen, rows.back().get());
+    TS_SpeechReadRow(address); // the focused address reads its ping and description too
+    TS_TableAddMany(table, TS_NewLabel(ping), address, TS_NewLabel(description));
     ++row_count;
 }
 
@@ -92,6 +93,10 @@ static void BrowserIdleStep(void *user_data)
     if (NET_SearchStep(AddServerRow, table))
         return;
     TS_SetIdleHandler(nullptr, nullptr, 0);
+    char found[32];
+    M_Format(found, sizeof(found), row_count == 1 ? "%d server found" : "%d servers found",
+             row_count);
+    TS_SpeechAnnounce(found);
     if (row_count == 0)
         TS_TableAddMany(table, TS_CELL_EMPTY, TS_NewLabel("No compatible servers found."));
     if (const char *error = NET_SearchError())

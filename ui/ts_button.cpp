@@ -2,10 +2,12 @@
 
 #include "ui/ts_button.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_Button *AsButton(TS_Widget *widget)
@@ -53,10 +55,17 @@ static const TS_WidgetOps button_ops = {
     ButtonDestroy,  ButtonMouse,   nullptr,    nullptr,
 };
 
+static void DescribeButton(TS_Widget *widget, TS_Description *out)
+{
+    snprintf(out->name, sizeof(out->name), "%s", AsButton(widget)->label);
+    snprintf(out->role, sizeof(out->role), "button");
+}
+
 TS_Button *TS_NewButton(const char *label)
 {
     TS_Button *button = TS_AllocWidget<TS_Button>();
     TS_WidgetInit(button, &button_ops);
+    TS_SpeechDescribeKind(&button_ops, DescribeButton);
     button->label = TS_CopyText(label);
     return button;
 }

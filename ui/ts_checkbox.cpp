@@ -2,10 +2,12 @@
 
 #include "ui/ts_checkbox.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_CheckBox *AsCheckBox(TS_Widget *widget)
@@ -72,10 +74,20 @@ static const TS_WidgetOps checkbox_ops = {
     CheckBoxDestroy, CheckBoxMouse,   nullptr,      nullptr,
 };
 
+static void DescribeCheckBox(TS_Widget *widget, TS_Description *out)
+{
+    TS_CheckBox *box = AsCheckBox(widget);
+    bool checked = box->inverted ? *box->variable == 0 : *box->variable != 0;
+    snprintf(out->name, sizeof(out->name), "%s", box->label);
+    snprintf(out->role, sizeof(out->role), "check box");
+    snprintf(out->state, sizeof(out->state), "%s", checked ? "checked" : "not checked");
+}
+
 static TS_CheckBox *NewBox(const char *label, int *variable, int inverted)
 {
     TS_CheckBox *box = TS_AllocWidget<TS_CheckBox>();
     TS_WidgetInit(box, &checkbox_ops);
+    TS_SpeechDescribeKind(&checkbox_ops, DescribeCheckBox);
     box->label = TS_CopyText(label);
     box->variable = variable;
     box->inverted = inverted;

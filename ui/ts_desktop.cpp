@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 
 static TS_Window *stack[TS_MAX_WINDOWS]; // bottom first; the last is the top window
 static int stack_count;
@@ -145,6 +146,9 @@ void TS_DrawDesktop(void)
     // A table repairs its selection while it draws; a widget that lost the focus then announces
     // its commit here.
     redraw_wanted = TS_EmitHandedOver() > 0;
+    // What the input since the last redraw changed (the window on top, the focus, a value) is said
+    // once the tables have settled their selections, which they do while drawing.
+    TS_SpeechFollowFocus();
 }
 
 static void OpenHelp(TS_Window *window)
@@ -161,7 +165,26 @@ static void DesktopKey(int key)
 {
     if (key == TS_KEY_F1 || (key == TS_MOUSE_LEFT && MouseOnHint())) {
         OpenHelp(TS_TopWindow());
+    } else if (key == TS_KEY_SPEECH_TOGGLE) {
+        TS_SpeechSetEnabled(!TS_SpeechEnabled());
+    } else if (key == TS_KEY_SPEECH_READ) {
+        TS_SpeechReadWindow();
     }
+}
+
+int TS_DesktopInput(int key)
+{
+    TS_Window *top = TS_TopWindow();
+    if (top == nullptr) {
+        return 0;
+    }
+    if (TS_WindowInput(top, key)) {
+        return 1;
+    }
+    if (TS_TopWindow() != nullptr) {
+        DesktopKey(key);
+    }
+    return 0;
 }
 
 void TS_RunDesktop(void)
@@ -174,10 +197,7 @@ void TS_RunDesktop(void)
             if (key <= 0) {
                 break;
             }
-            TS_Window *top = TS_TopWindow();
-            if (top != nullptr && !TS_WindowInput(top, key) && TS_TopWindow() != nullptr) {
-                DesktopKey(key);
-            }
+            TS_DesktopInput(key);
         }
         if (TS_TopWindow() == nullptr) {
             return;

@@ -28,6 +28,10 @@ int TS_RunIdleHandlerForTest(void);
 // Draws the desktop and every window, bottom first, and presents the screen; then runs what
 // widgets announce on losing the focus while tables repaired their selections.
 void TS_DrawDesktop(void);
+// One input code as the main loop hands it on: to the top window, and when that leaves it
+// unhandled, to the desktop's own keys (F1 help, the speech keys of ts_speech). 1 when the window
+// handled it; 0 also when no window is open.
+int TS_DesktopInput(int key);
 // The main loop: dispatches input to the top window, redraws, waits. Returns when no window is
 // open.
 void TS_RunDesktop(void);

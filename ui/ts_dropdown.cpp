@@ -2,12 +2,14 @@
 // top of the dialog; a small record links it to the list and lives until the window closes.
 #include "ui/ts_dropdown.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/i_system.h"
 #include "ui/ts_button.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
 
@@ -177,10 +179,20 @@ const TS_WidgetOps TS_DropdownOps = {
     DropdownDestroy, DropdownMouse,   nullptr,      nullptr,
 };
 
+static void DescribeDropdown(TS_Widget *widget, TS_Description *out)
+{
+    TS_Dropdown *dropdown = AsDropdown(widget);
+    snprintf(out->role, sizeof(out->role), "drop-down list");
+    snprintf(out->state, sizeof(out->state), "%s",
+             IndexValid(dropdown, *dropdown->variable) ? dropdown->values[*dropdown->variable]
+                                                       : "???");
+}
+
 TS_Dropdown *TS_NewDropdown(int *variable, const char *const *values, int count)
 {
     TS_Dropdown *dropdown = TS_AllocWidget<TS_Dropdown>();
     TS_WidgetInit(dropdown, &TS_DropdownOps);
+    TS_SpeechDescribeKind(&TS_DropdownOps, DescribeDropdown);
     dropdown->variable = variable;
     dropdown->values = values;
     dropdown->count = count;

@@ -3,6 +3,7 @@
 #include "ui/ts_inputbox.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "core/m_misc.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_InputBox *AsInputBox(TS_Widget *widget)
@@ -277,10 +279,26 @@ const TS_WidgetOps TS_IntInputOps = {
     InputBoxDestroy, InputBoxMouse,   nullptr,      InputBoxFocusChanged,
 };
 
+// "Player name, edit text, Enquiring Acolyte"; while editing, the buffer is the typed text.
+static void DescribeInputBox(TS_Widget *widget, TS_Description *out)
+{
+    TS_InputBox *box = AsInputBox(widget);
+    snprintf(out->role, sizeof(out->role), "edit text");
+    if (IsStringBox(box)) {
+        const char *value = *StringVariable(box);
+        snprintf(out->state, sizeof(out->state), "%s",
+                 value != nullptr && value[0] != '\0' ? value : "blank");
+    } else {
+        snprintf(out->state, sizeof(out->state), "%i", *IntVariable(box));
+    }
+    out->typing = box->editing ? box->buffer : nullptr;
+}
+
 static TS_InputBox *NewInputBox(const TS_WidgetOps *ops, void *variable, int width, int min_size)
 {
     TS_InputBox *box = TS_AllocWidget<TS_InputBox>();
     TS_WidgetInit(box, ops);
+    TS_SpeechDescribeKind(ops, DescribeInputBox);
     box->width = width > 0 ? width : 0;
     box->size = box->width * 4 + 1;
     if (box->size < min_size) {

@@ -2,10 +2,12 @@
 
 #include "ui/ts_label.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ui/ts_screen.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_Label *AsLabel(TS_Widget *widget)
@@ -62,10 +64,24 @@ static const TS_WidgetOps label_ops = {
     TS_FocusNever, LabelMeasure, LabelDraw, nullptr, LabelDestroy, nullptr, nullptr, nullptr,
 };
 
+// The lines joined by blanks: the breaks are only for the eye.
+static void DescribeLabel(TS_Widget *widget, TS_Description *out)
+{
+    TS_Label *label = AsLabel(widget);
+    size_t used = 0;
+    for (int i = 0; i < label->height && used < sizeof(out->name); ++i) {
+        int n = snprintf(out->name + used, sizeof(out->name) - used, i > 0 ? " %s" : "%s",
+                         label->lines[i]);
+        used += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    out->is_text = 1;
+}
+
 TS_Label *TS_NewLabel(const char *text)
 {
     TS_Label *label = TS_AllocWidget<TS_Label>();
     TS_WidgetInit(label, &label_ops);
+    TS_SpeechDescribeKind(&label_ops, DescribeLabel);
     label->fg = -1;
     label->bg = -1;
     TS_LabelSetText(label, text);

@@ -2,10 +2,12 @@
 
 #include "ui/ts_radiobutton.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_RadioButton *AsRadio(TS_Widget *widget)
@@ -73,10 +75,30 @@ static const TS_WidgetOps radio_ops = {
     TS_FocusAlways, RadioMeasure, RadioDraw, RadioKey, RadioDestroy, RadioMouse, nullptr, nullptr,
 };
 
+static int SameGroup(TS_Widget *widget, TS_Widget *other)
+{
+    return AsRadio(widget)->variable == AsRadio(other)->variable;
+}
+
+// "Music, OPL (Adlib/Soundblaster), radio button, 2 of 5, selected": the group is named by the
+// caption above it.
+static void DescribeRadio(TS_Widget *widget, TS_Description *out)
+{
+    TS_RadioButton *radio = AsRadio(widget);
+    int index, count;
+    TS_SpeechGroupPosition(radio, SameGroup, &index, &count);
+    TS_SpeechHeading(radio, out->context, sizeof(out->context));
+    snprintf(out->name, sizeof(out->name), "%s", radio->label);
+    snprintf(out->role, sizeof(out->role), "radio button");
+    snprintf(out->state, sizeof(out->state), "%i of %i, %s", index, count,
+             *radio->variable == radio->value ? "selected" : "not selected");
+}
+
 TS_RadioButton *TS_NewRadioButton(const char *label, int *variable, int value)
 {
     TS_RadioButton *radio = TS_AllocWidget<TS_RadioButton>();
     TS_WidgetInit(radio, &radio_ops);
+    TS_SpeechDescribeKind(&radio_ops, DescribeRadio);
     radio->label = TS_CopyText(label);
     radio->variable = variable;
     radio->value = value;

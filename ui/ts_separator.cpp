@@ -2,9 +2,11 @@
 
 #include "ui/ts_separator.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/ts_screen.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_Separator *AsSeparator(TS_Widget *widget)
@@ -45,10 +47,18 @@ const TS_WidgetOps TS_SeparatorOps = {
     SeparatorDestroy, nullptr,          nullptr,       nullptr,
 };
 
+static void DescribeSeparator(TS_Widget *widget, TS_Description *out)
+{
+    const char *label = AsSeparator(widget)->label;
+    snprintf(out->name, sizeof(out->name), "%s", label != nullptr ? label : "");
+    out->is_text = 1;
+}
+
 TS_Separator *TS_NewSeparator(const char *label)
 {
     TS_Separator *separator = TS_AllocWidget<TS_Separator>();
     TS_WidgetInit(separator, &TS_SeparatorOps);
+    TS_SpeechDescribeKind(&TS_SeparatorOps, DescribeSeparator);
     TS_SeparatorSetLabel(separator, label);
     return separator;
 }

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ui/ts_inputbox.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_SpinControl *AsSpin(TS_Widget *widget)
@@ -275,10 +277,27 @@ const TS_WidgetOps TS_SpinControlOps = {
     SpinDestroy,    SpinMouse,   nullptr,  SpinFocusChanged,
 };
 
+// "Mouse speed, spin, 5": the value as it is shown; while a number is typed, that text.
+static void DescribeSpin(TS_Widget *widget, TS_Description *out)
+{
+    TS_SpinControl *spin = AsSpin(widget);
+    snprintf(out->role, sizeof(out->role), "spin");
+    if (spin->kind == TS_SPIN_INT) {
+        TS_Format(out->state, sizeof(out->state), "%i", *IntVariable(spin));
+    } else {
+        char format[16];
+        StepFormat(spin, format, sizeof(format));
+        TS_Format(out->state, sizeof(out->state), format,
+                  static_cast<double>(*FloatVariable(spin)));
+    }
+    out->typing = spin->editing ? spin->text : nullptr;
+}
+
 static TS_SpinControl *NewSpin(int kind, void *variable)
 {
     TS_SpinControl *spin = TS_AllocWidget<TS_SpinControl>();
     TS_WidgetInit(spin, &TS_SpinControlOps);
+    TS_SpeechDescribeKind(&TS_SpinControlOps, DescribeSpin);
     spin->kind = kind;
     spin->variable = variable;
     spin->editing = 0;
