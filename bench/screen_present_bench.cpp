@@ -15,8 +15,18 @@
 // Goals: a still screen's present <= 1.1 x bare; a changing screen's <= 1.3 x bare (it paints the
 // glyphs of 2,000 cells, which the bare's ready picture already holds); and no minor page fault
 // in the presents once the screen is up.
+//
+// Scale cases (normal font, one cell changing per present as a blinking cursor does): a present
+// in a 640 x 400 window (scale 1) and in a 1280 x 800 one (scale 2), each beside a bare program
+// that uploads the same cell's rectangle and draws the same texture at the same scale with the
+// same (nearest) filtering; goal <= 1.1 x bare. And the processor time per second of the main
+// loop's pass with a blinking cursor at scale 1 (wait, take input, present), beside a bare
+// program that wakes at the same blink phase changes and does the same upload and present; the
+// two run alternately in rounds of two seconds and the figures are the medians; goal
+// <= 1.05 x bare.
 // The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
-// private X server to include the cost of putting the picture in a window.
+// private X server to include the cost of putting the picture in a window (the dummy driver
+// cannot sleep until input, so its waits poll and the processor figures mean little there).
 #include "bench/bench_goal.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
@@ -27,6 +37,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,22 +70,27 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The bare program: its own window of w x h, a renderer asked for vertical sync as the screen's
-// is (the render-driver hint set by the caller picks the same renderer), one streaming texture
-// and a ready picture.
+// The bare program: its own resizable window (as the screen's is) of w x h, or of window_w x
+// window_h when given, a renderer asked for vertical sync as the screen's is (the render-driver
+// hint set by the caller picks the same renderer), one streaming texture of w x h drawn with
+// nearest filtering, and a ready picture.
 class BareProgram
 {
   public:
-    BareProgram(int w, int h) : w_(w), h_(h), picture_(static_cast<size_t>(w) * h, 0xFF3366AAu)
+    BareProgram(int w, int h, int window_w = 0, int window_h = 0)
+        : w_(w), h_(h), picture_(static_cast<size_t>(w) * h, 0xFF3366AAu)
     {
-        window_ =
-            SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   window_w > 0 ? window_w : w, window_h > 0 ? window_h : h,
+                                   SDL_WINDOW_RESIZABLE);
         if (window_ != nullptr)
             renderer_ =
                 SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ != nullptr)
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (texture_ != nullptr)
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     }
     ~BareProgram()
     {
@@ -89,18 +105,32 @@ class BareProgram
     BareProgram &operator=(const BareProgram &) = delete;
     bool ok() const { return texture_ != nullptr; }
 
-    // One pass: the upload of the whole picture when upload is true, then clear, copy to the
-    // centre of the output and present.
-    void Pass(bool upload)
+    // One pass: the upload of the whole picture when upload is true (or of the rectangle area
+    // alone when given), then clear, copy at the largest whole scale that fits to the centre of
+    // the output and present.
+    void Pass(bool upload, const SDL_Rect *area = nullptr)
     {
-        if (upload)
+        if (area != nullptr)
+            SDL_UpdateTexture(texture_, area,
+                              &picture_[static_cast<size_t>(area->y) * w_ + area->x], w_ * 4);
+        else if (upload)
             SDL_UpdateTexture(texture_, nullptr, picture_.data(), w_ * 4);
         SDL_RenderClear(renderer_);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        SDL_Rect dst = {(ow - w_) / 2, (oh - h_) / 2, w_, h_};
+        int scale = ow / w_ < oh / h_ ? ow / w_ : oh / h_;
+        scale = scale < 1 ? 1 : scale;
+        SDL_Rect dst = {(ow - w_ * scale) / 2, (oh - h_ * scale) / 2, w_ * scale, h_ * scale};
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         SDL_RenderPresent(renderer_);
+    }
+
+    // Takes whatever input is pending, as a program's loop does.
+    void TakeInput()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
     }
 
   private:
@@ -176,6 +206,158 @@ void BM_PresentAllEveryCellChanged(benchmark::State &state, const char *font)
     Present(state, std::string("present_every_cell_") + font, font, true);
 }
 
+// --- Scale cases ---------------------------------------------------------------------------------
+
+// The cursor cell of the scale cases, and the texture rectangle it covers in the normal font.
+const int cursor_column = 10, cursor_row = 10;
+const SDL_Rect cursor_area = {cursor_column * 8, cursor_row * 16, 8, 16};
+
+// A screen the main loop would show, with one blinking cell, the cursor: a blink phase change
+// then changes that cell alone.
+void DrawCursorScreen(void)
+{
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        TS_MoveTo(0, y);
+        for (int x = 0; x < TS_SCREEN_W; ++x) {
+            TS_SetFg((x + y) % 16);
+            TS_SetBg((x / 8) % 8, 0);
+            char glyph[2] = {static_cast<char>(32 + (x + y * TS_SCREEN_W) % 224), 0};
+            TS_DrawGlyphs(glyph);
+        }
+    }
+    TS_MoveTo(cursor_column, cursor_row);
+    TS_SetFg(TS_COLOUR_WHITE);
+    TS_SetBg(TS_COLOUR_BLUE, 1);
+    TS_DrawGlyphs("_");
+}
+
+// Each iteration shows the cursor in the other blink phase (a fixed clock flips it) and times
+// the present, then one bare pass that uploads the cursor's rectangle and draws at the same
+// scale with the same filtering.
+void BM_PresentScaled(benchmark::State &state, int scale)
+{
+    const std::string goal = "present_cursor_scale" + std::to_string(scale);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    fixtures::ScreenHarness screen("normal");
+    if (!screen.ok()) {
+        state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 1.1);
+        return;
+    }
+    SDL_SetWindowSize(TS_HostWindow(), 640 * scale, 400 * scale);
+    BareProgram bare_program(640, 400, 640 * scale, 400 * scale);
+    if (!bare_program.ok()) {
+        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 1.1);
+        return;
+    }
+    static unsigned ticks;
+    TS_SetClockForTest([] { return ticks; });
+    DrawCursorScreen();
+    TS_PresentAll();
+    bare_program.Pass(true);
+    std::vector<double> present, bare;
+    present.reserve(1 << 16);
+    bare.reserve(1 << 16);
+    for (auto _ : state) {
+        ticks += 250; // the other blink phase
+        auto start = std::chrono::steady_clock::now();
+        TS_PresentAll();
+        auto end = std::chrono::steady_clock::now();
+        bare_program.Pass(false, &cursor_area);
+        present.push_back(Seconds(end - start) * 1e6);
+        bare.push_back(Seconds(std::chrono::steady_clock::now() - end) * 1e6);
+    }
+    TS_SetClockForTest(nullptr);
+    double present_us = fenlow_bench::Median(present), bare_us = fenlow_bench::Median(bare);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(TS_HostWindow()), &ow, &oh);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " " + std::to_string(ow) + "x" +
+                   std::to_string(oh));
+    state.counters["present_us"] = present_us;
+    state.counters["bare_us"] = bare_us;
+    state.counters["ratio"] = bare_us > 0 ? present_us / bare_us : 0;
+    fenlow_bench::GoalRatioAtMost(goal, present_us, bare_us, "us", 1.1);
+}
+
+double ProcessSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+double Now()
+{
+    return Seconds(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// Processor seconds per second of the main loop's passes over one round: wait (blink-aware),
+// take input, present.
+double ScreenRound(double seconds)
+{
+    double start = Now(), cpu = ProcessSeconds();
+    while (Now() - start < seconds) {
+        TS_WaitForEvent(0);
+        while (TS_NextKey() >= 0) {
+        }
+        TS_PresentAll();
+    }
+    return (ProcessSeconds() - cpu) / (Now() - start);
+}
+
+// The bare program's round: it sleeps in SDL until just after the next blink phase change (as
+// the screen's wait does), takes input, uploads the cursor cell and presents.
+double BareRound(BareProgram &bare_program, double seconds)
+{
+    double start = Now(), cpu = ProcessSeconds();
+    while (Now() - start < seconds) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(251 - SDL_GetTicks() % 250));
+        bare_program.TakeInput();
+        bare_program.Pass(false, &cursor_area);
+    }
+    return (ProcessSeconds() - cpu) / (Now() - start);
+}
+
+void BM_BlinkingCursorCpu(benchmark::State &state)
+{
+    const std::string goal = "cpu_blinking_cursor_scale1";
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    fixtures::ScreenHarness screen("normal");
+    if (!screen.ok()) {
+        state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 1.05);
+        return;
+    }
+    BareProgram bare_program(640, 400);
+    if (!bare_program.ok()) {
+        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 1.05);
+        return;
+    }
+    DrawCursorScreen();
+    TS_PresentAll();
+    bare_program.Pass(true);
+    screen.Flush();
+    const int rounds = 5;
+    const double seconds = 2;
+    std::vector<double> product, bare;
+    for (auto _ : state) {
+        for (int i = 0; i < rounds; ++i) {
+            product.push_back(ScreenRound(seconds));
+            bare.push_back(BareRound(bare_program, seconds));
+        }
+    }
+    // Milliseconds of processor time per second.
+    double product_ms = fenlow_bench::Median(product) * 1e3,
+           bare_ms = fenlow_bench::Median(bare) * 1e3;
+    state.SetLabel(SDL_GetCurrentVideoDriver());
+    state.counters["cpu_ms_per_s"] = product_ms;
+    state.counters["bare_ms_per_s"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? product_ms / bare_ms : 0;
+    fenlow_bench::GoalRatioAtMost(goal, product_ms, bare_ms, "ms/s", 1.05);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_PresentAll, small, "small")->Unit(benchmark::kMicrosecond);
@@ -184,6 +366,9 @@ BENCHMARK_CAPTURE(BM_PresentAll, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, small, "small")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, normal, "normal")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PresentScaled, scale1, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PresentScaled, scale2, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlinkingCursorCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
