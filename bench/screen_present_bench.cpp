@@ -16,13 +16,13 @@
 // glyphs of 2,000 cells, which the bare's ready picture already holds); and no minor page fault
 // in the presents once the screen is up.
 //
-// Scale cases (normal font, one cell changing per present as a blinking cursor does): a present
-// in a 640 x 400 window (scale 1) and in a 1280 x 800 one (scale 2), each beside a bare program
-// that uploads the same cell's rectangle and draws the same texture at the same scale with the
-// same (nearest) filtering; goal <= 1.1 x bare. And the processor time per second of the main
-// loop's pass with a blinking cursor at scale 1 (wait, take input, present), beside a bare
-// program that wakes at the same blink phase changes and does the same upload and present; the
-// two run alternately in rounds of two seconds and the figures are the medians; goal
+// Scale cases (normal font, one cell changing per present as a blinking cursor does): the
+// processor time of a present in a 640 x 400 window (scale 1) and in a 1280 x 800 one (scale 2),
+// each beside a bare program that uploads the same cell's rectangle and draws the same texture
+// at the same scale with the same (nearest) filtering; goal <= 1.1 x bare. And the processor time
+// per second of the main loop's pass with a blinking cursor at scale 1 (wait, take input, present),
+// beside a bare program that wakes at the same blink phase changes and does the same upload and
+// present; the two run alternately in rounds of two seconds and the figures are the medians; goal
 // <= 1.05 x bare.
 // The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
 // private X server to include the cost of putting the picture in a window (the dummy driver
@@ -231,9 +231,20 @@ void DrawCursorScreen(void)
     TS_DrawGlyphs("_");
 }
 
+// Processor time of the calling thread. A renderer that cannot wait for the display's refresh
+// sleeps in its present until the next one instead (SDL does so for its software renderer on a
+// real display), so a present's wall-clock time is mostly that sleep; its processor time is what
+// it costs.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // Each iteration shows the cursor in the other blink phase (a fixed clock flips it) and times
-// the present, then one bare pass that uploads the cursor's rectangle and draws at the same
-// scale with the same filtering.
+// the present's processor time, then one bare pass that uploads the cursor's rectangle and draws
+// at the same scale with the same filtering.
 void BM_PresentScaled(benchmark::State &state, int scale)
 {
     const std::string goal = "present_cursor_scale" + std::to_string(scale);
@@ -261,12 +272,12 @@ void BM_PresentScaled(benchmark::State &state, int scale)
     bare.reserve(1 << 16);
     for (auto _ : state) {
         ticks += 250; // the other blink phase
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         TS_PresentAll();
-        auto end = std::chrono::steady_clock::now();
+        double end = ThreadSeconds();
         bare_program.Pass(false, &cursor_area);
-        present.push_back(Seconds(end - start) * 1e6);
-        bare.push_back(Seconds(std::chrono::steady_clock::now() - end) * 1e6);
+        present.push_back((end - start) * 1e6);
+        bare.push_back((ThreadSeconds() - end) * 1e6);
     }
     TS_SetClockForTest(nullptr);
     double present_us = fenlow_bench::Median(present), bare_us = fenlow_bench::Median(bare);
@@ -293,8 +304,8 @@ double Now()
 }
 
 // Processor seconds per second of the main loop's passes over one round: wait (blink-aware),
-// take input, present.
-double ScreenRound(double seconds)
+// take input, present. passes counts them.
+double ScreenRound(double seconds, long *passes)
 {
     double start = Now(), cpu = ProcessSeconds();
     while (Now() - start < seconds) {
@@ -302,19 +313,21 @@ double ScreenRound(double seconds)
         while (TS_NextKey() >= 0) {
         }
         TS_PresentAll();
+        ++*passes;
     }
     return (ProcessSeconds() - cpu) / (Now() - start);
 }
 
 // The bare program's round: it sleeps in SDL until just after the next blink phase change (as
 // the screen's wait does), takes input, uploads the cursor cell and presents.
-double BareRound(BareProgram &bare_program, double seconds)
+double BareRound(BareProgram &bare_program, double seconds, long *passes)
 {
     double start = Now(), cpu = ProcessSeconds();
     while (Now() - start < seconds) {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(251 - SDL_GetTicks() % 250));
         bare_program.TakeInput();
         bare_program.Pass(false, &cursor_area);
+        ++*passes;
     }
     return (ProcessSeconds() - cpu) / (Now() - start);
 }
@@ -339,13 +352,14 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
     TS_PresentAll();
     bare_program.Pass(true);
     screen.Flush();
-    const int rounds = 5;
+    const int rounds = 7;
     const double seconds = 2;
     std::vector<double> product, bare;
+    long product_passes = 0, bare_passes = 0;
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
-            product.push_back(ScreenRound(seconds));
-            bare.push_back(BareRound(bare_program, seconds));
+            product.push_back(ScreenRound(seconds, &product_passes));
+            bare.push_back(BareRound(bare_program, seconds, &bare_passes));
         }
     }
     // Milliseconds of processor time per second.
@@ -355,6 +369,8 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
     state.counters["cpu_ms_per_s"] = product_ms;
     state.counters["bare_ms_per_s"] = bare_ms;
     state.counters["ratio"] = bare_ms > 0 ? product_ms / bare_ms : 0;
+    state.counters["passes_per_s"] = product_passes / (rounds * seconds);
+    state.counters["bare_passes_per_s"] = bare_passes / (rounds * seconds);
     fenlow_bench::GoalRatioAtMost(goal, product_ms, bare_ms, "ms/s", 1.05);
 }
 
