@@ -56,6 +56,10 @@ static void DressScreen(void)
     TS_SetPaletteEntry(11, 76, 160, 223);
     SetWindowIcon();
     SetDesktopTitle();
+    // Controllers go with the screen. Without them the setup is still driven by keyboard and
+    // mouse.
+    if (!TS_StartPadInput())
+        fprintf(stderr, "Game controllers cannot drive the setup: %s\n", SDL_GetError());
 }
 
 void SetupOpenScreen(void)

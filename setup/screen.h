@@ -4,7 +4,8 @@
 #pragma once
 
 // Applies the video driver setting, opens the screen, sets the four palette changes, the window
-// icon and the desktop title; nothing is drawn yet. A screen that cannot be opened ends the
+// icon and the desktop title, and starts controller input (TS_StartPadInput); nothing is drawn
+// yet. A screen that cannot be opened ends the
 // program with "Failed to initialize GUI\n" and SDL's reason on standard error and status -1.
 void SetupOpenScreen(void);
 // As SetupOpenScreen for a screen closed by a launch that then failed: when the screen does not

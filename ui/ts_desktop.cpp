@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_speech.h"
@@ -177,6 +178,11 @@ int TS_DesktopInput(int key)
     TS_Window *top = TS_TopWindow();
     if (top == nullptr) {
         return 0;
+    }
+    // A controller's request for the actions is the desktop's, never a window's key.
+    if (key == TS_PAD_ACTIONS) {
+        TS_OpenPadActions(top);
+        return 1;
     }
     if (TS_WindowInput(top, key)) {
         return 1;

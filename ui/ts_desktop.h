@@ -29,8 +29,9 @@ int TS_RunIdleHandlerForTest(void);
 // widgets announce on losing the focus while tables repaired their selections.
 void TS_DrawDesktop(void);
 // One input code as the main loop hands it on: to the top window, and when that leaves it
-// unhandled, to the desktop's own keys (F1 help, the speech keys of ts_speech). 1 when the window
-// handled it; 0 also when no window is open.
+// unhandled, to the desktop's own keys (F1 help, the speech keys of ts_speech); a controller's
+// TS_PAD_ACTIONS opens the actions window (ts_padactions) instead. 1 when the window (or the
+// actions window) handled it; 0 also when no window is open.
 int TS_DesktopInput(int key);
 // The main loop: dispatches input to the top window, redraws, waits. Returns when no window is
 // open.

@@ -1,6 +1,6 @@
 // Sections: state; fonts; opening and closing; presenting (palette, glyph painting, mouse cell);
-// input (scan-code table, translation, modifiers, waiting, key mode, raw hook); key names and
-// strings.
+// input (scan-code table, translation, modifiers, waiting, key mode, raw hook); game controllers
+// (devices, buttons and stick, held directions, on-screen keyboard); key names and strings.
 #include "ui/ts_sdl.h"
 
 #include "platform/platform.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // --- State ---------------------------------------------------------------------------------------
 
@@ -68,6 +69,17 @@ static void *raw_hook_data;
 static unsigned (*test_clock)(void);
 
 static void InitBitMasks(void);
+static int TranslatePad(SDL_Event *event);
+static void KeepPadEventsOn(void);
+static int PadRepeat(void);
+static int PadRepeatDelay(void);
+static void AskScreenKeyboard(void);
+
+// Whether the code being translated, and the last one TS_NextKey returned, came from a controller.
+static bool translated_from_pad;
+static bool last_from_pad;
+static int held_key; // the controller direction held now (0 none); see the game controllers
+static bool screen_keyboard_asked; // the running text entry asked for the on-screen keyboard
 
 static unsigned Now(void)
 {
@@ -311,6 +323,8 @@ int TS_ScreenOpenSoftware(void)
 
 void TS_ScreenClose(void)
 {
+    // The controllers go with the screen: a launched game must find them free.
+    TS_StopPadInput();
     TS_ScreenBufferFree();
     CloseHandles();
 }
@@ -736,7 +750,7 @@ static int Translate(SDL_Event *event)
         return event->wheel.y > 0 ? TS_WHEEL_UP : TS_WHEEL_DOWN;
 
     default:
-        return -1;
+        return TranslatePad(event);
     }
 }
 
@@ -745,16 +759,23 @@ int TS_NextKey(void)
     // Pump and take events directly rather than through SDL_PollEvent: a timed-out
     // SDL_WaitEventTimeout leaves SDL's end-of-poll marker on the queue, and SDL_PollEvent would
     // stop at that stale marker and hold back input that arrived since for one more pass.
+    KeepPadEventsOn();
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (raw_hook != nullptr && raw_hook(&event, raw_hook_data))
             continue;
+        translated_from_pad = false;
         int key = Translate(&event);
-        if (key >= 0)
+        if (key >= 0) {
+            last_from_pad = translated_from_pad;
             return key;
+        }
     }
-    return -1;
+    int key = PadRepeat();
+    if (key > 0)
+        last_from_pad = true;
+    return key;
 }
 
 int TS_ModifierHeld(int which)
@@ -792,6 +813,10 @@ void TS_WaitForEvent(int timeout_ms)
         if (t == 0 || t > 250 - r)
             t = 251 - r;
     }
+    // A held controller direction repeats without any event.
+    int repeat = PadRepeatDelay();
+    if (repeat > 0 && (t == 0 || t > repeat))
+        t = repeat;
     // SDL's own wait sleeps in the system until input or the time-out; with no event record
     // given it leaves the event on the queue for TS_NextKey.
     if (t == 0)
@@ -803,10 +828,11 @@ void TS_WaitForEvent(int timeout_ms)
 void TS_SetKeyMode(TS_KeyMode mode)
 {
     if (mode == TS_KEYS_TEXT) {
-        if (!SDL_IsTextInputActive())
-            SDL_StartTextInput();
-    } else if (SDL_IsTextInputActive()) {
-        SDL_StopTextInput();
+        AskScreenKeyboard();
+    } else {
+        screen_keyboard_asked = false;
+        if (SDL_IsTextInputActive())
+            SDL_StopTextInput();
     }
     key_mode = mode;
 }
@@ -820,6 +846,292 @@ void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data)
 {
     raw_hook = hook;
     raw_hook_data = hook != nullptr ? user_data : nullptr;
+    // The window that installs a hook owns the devices: a direction held until then stops.
+    if (hook != nullptr)
+        held_key = 0;
+}
+
+// --- Game controllers ----------------------------------------------------------------------------
+
+// A controller that drives the toolkit, and where its left stick was last seen.
+struct PadDevice {
+    SDL_GameController *controller; // opened here; closed when it goes or input stops
+    SDL_JoystickID id;
+    int stick_x, stick_y;
+    int stick_key; // the arrow the stick points at, 0 in the dead zone
+};
+
+static bool pad_input; // the game-controller subsystem is held for navigation
+static std::vector<PadDevice> pads;
+// The direction held (held_key): by which controller, by which D-pad button (-1: the stick), and
+// when it repeats next.
+static SDL_JoystickID held_pad;
+static int held_button;
+static unsigned held_next;
+static int (*test_screen_keyboard)(void);
+
+static PadDevice *FindPad(SDL_JoystickID id)
+{
+    for (PadDevice &pad : pads) {
+        if (pad.id == id)
+            return &pad;
+    }
+    return nullptr;
+}
+
+// Opens the device at index when it is a game controller not yet driving; a plain joystick is
+// left alone.
+static void OpenPad(int device_index)
+{
+    if (!SDL_IsGameController(device_index))
+        return;
+    if (FindPad(SDL_JoystickGetDeviceInstanceID(device_index)) != nullptr)
+        return;
+    SDL_GameController *controller = SDL_GameControllerOpen(device_index);
+    if (controller == nullptr)
+        return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    pads.push_back(PadDevice{controller, id, 0, 0, 0});
+}
+
+static void ClosePad(SDL_JoystickID id)
+{
+    for (size_t i = 0; i < pads.size(); ++i) {
+        if (pads[i].id == id) {
+            SDL_GameControllerClose(pads[i].controller);
+            pads.erase(pads.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    if (held_key != 0 && held_pad == id)
+        held_key = 0;
+}
+
+int TS_StartPadInput(void)
+{
+    if (pad_input)
+        return 1;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return 0;
+    pad_input = true;
+    // The devices already attached; those attached later announce themselves.
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        OpenPad(i);
+    return 1;
+}
+
+void TS_StopPadInput(void)
+{
+    if (!pad_input)
+        return;
+    for (PadDevice &pad : pads)
+        SDL_GameControllerClose(pad.controller);
+    pads.clear();
+    held_key = 0;
+    pad_input = false;
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+int TS_PadCount(void)
+{
+    return static_cast<int>(pads.size());
+}
+
+int TS_LastKeyFromPad(void)
+{
+    return last_from_pad ? 1 : 0;
+}
+
+// The capture, calibration and device-choice windows turn joystick (and controller) events off
+// when they end, and without them SDL neither reads the devices nor reports a hot-plug. They are
+// back on before every batch while no such window holds the devices.
+static void KeepPadEventsOn(void)
+{
+    if (!pad_input || raw_hook != nullptr)
+        return;
+    if (SDL_JoystickEventState(SDL_QUERY) != SDL_ENABLE)
+        SDL_JoystickEventState(SDL_ENABLE);
+    if (SDL_GameControllerEventState(SDL_QUERY) != SDL_ENABLE)
+        SDL_GameControllerEventState(SDL_ENABLE);
+}
+
+// The code as the current mode lets a controller give it, or -1. A window that owns the devices
+// (it installed a raw hook) gets nothing; a key capture gets only Escape, which cancels it; text
+// entry gets only Enter and Escape, as from the keyboard.
+static int PadCodeAllowed(int code)
+{
+    if (raw_hook != nullptr)
+        return -1;
+    if (key_mode == TS_KEYS_RAW)
+        return code == TS_KEY_ESCAPE ? code : -1;
+    if (key_mode == TS_KEYS_TEXT)
+        return code == TS_KEY_ENTER || code == TS_KEY_ESCAPE ? code : -1;
+    return code;
+}
+
+static int PadButtonKey(int button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return TS_KEY_ENTER;
+    case SDL_CONTROLLER_BUTTON_B:
+        return TS_KEY_ESCAPE;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return TS_PAD_ACTIONS;
+    case SDL_CONTROLLER_BUTTON_START:
+        return TS_KEY_F10;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return TS_KEY_PGUP;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return TS_KEY_PGDN;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return TS_KEY_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return TS_KEY_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return TS_KEY_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return TS_KEY_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+// The arrow a stick position points at: along its larger axis, once past the dead zone.
+static int StickKey(int x, int y)
+{
+    int ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+    if (ax <= TS_PAD_DEAD_ZONE && ay <= TS_PAD_DEAD_ZONE)
+        return 0;
+    if (ax >= ay)
+        return x < 0 ? TS_KEY_LEFT : TS_KEY_RIGHT;
+    return y < 0 ? TS_KEY_UP : TS_KEY_DOWN;
+}
+
+static int Hold(int key, SDL_JoystickID pad, int button)
+{
+    held_key = key;
+    held_pad = pad;
+    held_button = button;
+    held_next = Now() + TS_PAD_REPEAT_DELAY;
+    translated_from_pad = true;
+    return key;
+}
+
+static int TranslatePad(SDL_Event *event)
+{
+    switch (event->type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        if (pad_input)
+            OpenPad(event->cdevice.which);
+        return -1;
+
+    case SDL_CONTROLLERDEVICEREMOVED:
+        ClosePad(event->cdevice.which);
+        return -1;
+
+    case SDL_CONTROLLERBUTTONDOWN: {
+        if (FindPad(event->cbutton.which) == nullptr)
+            return -1;
+        int button = event->cbutton.button;
+        int key = PadCodeAllowed(PadButtonKey(button));
+        if (key <= 0)
+            return -1;
+        if (button >= SDL_CONTROLLER_BUTTON_DPAD_UP && button <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
+            return Hold(key, event->cbutton.which, button);
+        translated_from_pad = true;
+        return key;
+    }
+
+    case SDL_CONTROLLERBUTTONUP:
+        if (held_key != 0 && held_pad == event->cbutton.which &&
+            held_button == event->cbutton.button)
+            held_key = 0;
+        return -1;
+
+    case SDL_CONTROLLERAXISMOTION: {
+        PadDevice *pad = FindPad(event->caxis.which);
+        if (pad == nullptr)
+            return -1;
+        if (event->caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            pad->stick_x = event->caxis.value;
+        else if (event->caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            pad->stick_y = event->caxis.value;
+        else
+            return -1;
+        // Only a change of direction counts; a stick pushed while a window owned the devices
+        // moves nothing until it points elsewhere.
+        int key = StickKey(pad->stick_x, pad->stick_y);
+        if (key == pad->stick_key)
+            return -1;
+        pad->stick_key = key;
+        if (key == 0) {
+            if (held_key != 0 && held_pad == pad->id && held_button == -1)
+                held_key = 0;
+            return -1;
+        }
+        if (PadCodeAllowed(key) < 0)
+            return -1;
+        return Hold(key, pad->id, -1);
+    }
+
+    default:
+        return -1;
+    }
+}
+
+// The held direction once its repeat is due, else -1. A direction the mode no longer lets
+// through stops being held.
+static int PadRepeat(void)
+{
+    if (held_key == 0)
+        return -1;
+    if (PadCodeAllowed(held_key) < 0) {
+        held_key = 0;
+        return -1;
+    }
+    unsigned now = Now();
+    if (static_cast<int>(now - held_next) < 0)
+        return -1;
+    held_next = now + TS_PAD_REPEAT_PERIOD;
+    return held_key;
+}
+
+// Milliseconds until the held direction repeats (at least 1), or 0 when none is held.
+static int PadRepeatDelay(void)
+{
+    if (held_key == 0)
+        return 0;
+    int left = static_cast<int>(held_next - Now());
+    return left < 1 ? 1 : left;
+}
+
+static int HasScreenKeyboard(void)
+{
+    if (test_screen_keyboard != nullptr)
+        return test_screen_keyboard();
+    return SDL_HasScreenKeyboardSupport() ? 1 : 0;
+}
+
+// Starts text input. SDL opens the system's on-screen keyboard with it where there is one; the
+// setup wants it only when a controller started the entry, since a keyboard is there otherwise.
+// SDL releases that know the hint honour it; older ones always open the keyboard they have.
+static void AskScreenKeyboard(void)
+{
+    screen_keyboard_asked = last_from_pad && HasScreenKeyboard();
+    SDL_SetHint("SDL_ENABLE_SCREEN_KEYBOARD", screen_keyboard_asked ? "1" : "0");
+    if (!SDL_IsTextInputActive() || screen_keyboard_asked)
+        SDL_StartTextInput();
+}
+
+int TS_ScreenKeyboardAsked(void)
+{
+    return screen_keyboard_asked ? 1 : 0;
+}
+
+void TS_SetScreenKeyboardForTest(int (*has_support)(void))
+{
+    test_screen_keyboard = has_support;
 }
 
 // --- Key names and strings -----------------------------------------------------------------------

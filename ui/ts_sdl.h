@@ -75,6 +75,10 @@ enum {
     TS_WHEEL_UP = 259,
     TS_WHEEL_DOWN = 260,
 
+    // A game controller's Y button: asks the desktop for the top window's actions window. No
+    // key gives it, so no widget or binding ever sees it as a key.
+    TS_PAD_ACTIONS = 300,
+
     // In TS_KEYS_TEXT a typed code point c >= 128 arrives as c + TS_UNICODE_BASE.
     TS_UNICODE_BASE = 384,
 };
@@ -138,8 +142,39 @@ void TS_WaitForEvent(int timeout_ms);
 // TS_KEYS_TEXT starts SDL text input (unless active); other modes stop it.
 void TS_SetKeyMode(TS_KeyMode mode);
 TS_KeyMode TS_GetKeyMode(void);
-// Installs a hook (or removes it with hook NULL).
+// Installs a hook (or removes it with hook NULL). While one is installed (a capture, calibration
+// or device choice owns the devices) game controllers drive nothing.
 void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data);
+
+// --- Game controllers --------------------------------------------------------------------------
+// While controller input runs, every SDL game controller (a device SDL has a mapping for) drives
+// the toolkit as keys: D-pad and left stick the arrows (held, they repeat as keys do), A Enter,
+// B Escape, Start F10, the shoulders Page Up and Page Down, Y TS_PAD_ACTIONS. In TS_KEYS_TEXT only
+// A and B count, in TS_KEYS_RAW only B (Escape cancels a key capture); a plain joystick drives
+// nothing. Controllers attached or removed meanwhile start or stop driving at once.
+
+// A stick position (of 32767) past which the left stick counts as pushed.
+constexpr int TS_PAD_DEAD_ZONE = 16384;
+// A held direction's first repeat and the period of the following ones, in milliseconds: the
+// usual keyboard repeat.
+constexpr int TS_PAD_REPEAT_DELAY = 500;
+constexpr int TS_PAD_REPEAT_PERIOD = 33;
+
+// Starts controller input: holds SDL's game-controller subsystem and opens every attached
+// controller. 1 on success (also when already running); 0 when the subsystem does not start
+// (SDL_GetError() says why), and the toolkit is then driven without controllers.
+int TS_StartPadInput(void);
+// Closes the controllers and gives the subsystem back; TS_ScreenClose does it too.
+void TS_StopPadInput(void);
+// The number of controllers driving the toolkit now.
+int TS_PadCount(void);
+// 1 when the last code TS_NextKey returned came from a game controller, 0 otherwise.
+int TS_LastKeyFromPad(void);
+// 1 when the running text entry asked the system for its on-screen keyboard: it was started by
+// a controller on a system that has one (SDL_HasScreenKeyboardSupport). 0 otherwise.
+int TS_ScreenKeyboardAsked(void);
+// Replaces SDL_HasScreenKeyboardSupport (NULL restores it). Tests only.
+void TS_SetScreenKeyboardForTest(int (*has_support)(void));
 
 // --- Window ------------------------------------------------------------------------------------
 void TS_SetHostTitle(const char *title);

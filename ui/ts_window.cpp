@@ -92,6 +92,11 @@ static const TS_WidgetOps action_ops = {
     ActionDestroy,  ActionMouse,   nullptr,    nullptr,
 };
 
+TS_WindowAction *TS_AsWindowAction(TS_Widget *widget)
+{
+    return widget != nullptr && widget->ops == &action_ops ? AsAction(widget) : nullptr;
+}
+
 TS_WindowAction *TS_NewAction(int key, const char *label)
 {
     TS_WindowAction *action = TS_AllocWidget<TS_WindowAction>();

@@ -78,6 +78,8 @@ TS_Window *TS_ShowMessage(const char *title, const char *format, ...)
 // A window action: pressed by its key (letter case ignored) or the left mouse button, emitting
 // "pressed". The label is copied.
 TS_WindowAction *TS_NewAction(int key, const char *label);
+// The widget as a window action, or none when it is another kind (or none).
+TS_WindowAction *TS_AsWindowAction(TS_Widget *widget);
 TS_WindowAction *TS_NewCloseAction(TS_Window *window);  // ESC "Close": closes window
 TS_WindowAction *TS_NewAbortAction(TS_Window *window);  // ESC "Abort": closes window
 TS_WindowAction *TS_NewSelectAction(TS_Window *window); // ENTER "Select": Enter to its table
