@@ -846,9 +846,6 @@ void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data)
 {
     raw_hook = hook;
     raw_hook_data = hook != nullptr ? user_data : nullptr;
-    // The window that installs a hook owns the devices: a direction held until then stops.
-    if (hook != nullptr)
-        held_key = 0;
 }
 
 // --- Game controllers ----------------------------------------------------------------------------

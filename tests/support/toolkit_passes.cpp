@@ -8,6 +8,7 @@
 #include "ui/ts_desktop.h"
 #include "ui/ts_fileselect.h"
 #include "ui/ts_inputbox.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_scrollpane.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
@@ -23,7 +24,10 @@ void Pump()
             if (key <= 0) {
                 break;
             }
-            if (TS_TopWindow() != nullptr) {
+            // A controller's request for the actions goes to the desktop, as in the main loop.
+            if (key == TS_PAD_ACTIONS) {
+                TS_OpenPadActions(TS_TopWindow());
+            } else if (TS_TopWindow() != nullptr) {
                 TS_WindowInput(TS_TopWindow(), key);
             }
         }

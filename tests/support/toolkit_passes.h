@@ -8,7 +8,8 @@ struct TS_Widget;
 namespace fixtures
 {
 
-// One main-loop pass without the wait: the queued codes go to the top window, then the desktop
+// One main-loop pass without the wait: the queued codes go to the top window (a controller's
+// TS_PAD_ACTIONS to the desktop, which opens the actions window), then the desktop
 // is redrawn. Repeated while events remain (a mouse move into a new cell ends a batch), a
 // bounded number of times.
 void Pump();
