@@ -63,7 +63,7 @@ TS_Window *TS_OpenPadActions(TS_Window *target)
 
     TS_Window *window = TS_NewWindow("Actions");
     TS_TableSetColumnCount(window, 2);
-    TS_TableSetColumnWidths(window, 6, 0);
+    TS_TableSetColumnWidths(window, 7, 0);
     for (intptr_t slot = 0; slot < 3; ++slot) {
         TS_WindowAction *action = TS_AsWindowAction(target->actions[slot]);
         if (action == nullptr)
