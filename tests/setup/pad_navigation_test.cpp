@@ -158,11 +158,14 @@ TEST_F(PadNavigationTest, ByControllerAlone_SoundMusicDeviceMultiplayerAndQuitSa
     // B is the menu's Quit; A on "Yes" saves and ends the program.
     pads.Press(pad, SDL_CONTROLLER_BUTTON_B);
     ASSERT_EQ(shelltest::FirstLabelText(TS_TopWindow()), "Exiting setup.\nSave settings?");
+#if FENLOW_TESTS_POSIX
+    // The files the ended child wrote are read here: a forked child shares the test's folder.
     EXPECT_EXIT(pads.Press(pad, SDL_CONTROLLER_BUTTON_A), ::testing::ExitedWithCode(0), "");
     std::string main_file = fixtures::ReadTextFile(dir.file("default.cfg"));
     std::string extra_file = fixtures::ReadTextFile(dir.file("fenlow-vorn.cfg"));
     EXPECT_EQ(Saved(main_file, "snd_musicdevice"), std::to_string(NATIVE_MIDI)) << main_file;
     EXPECT_EQ(Saved(extra_file, "winmm_midi_device"), "\"Second Synth\"") << extra_file;
+#endif
 }
 
 TEST_F(PadNavigationTest, Y_ListsTheTopWindowsActionsAndPressesTheChosenOne)
