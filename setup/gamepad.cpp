@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/m_config.h"
 #include "config/m_controls.h"
@@ -34,9 +35,15 @@ constexpr int ALWAYS_RUN_ABOVE = 19;
 constexpr int GUID_TEXT_SIZE = 33;
 
 static int pad_subsystem_open = 0;
-static SDL_Joystick **open_joysticks = nullptr; // by device index; entries may be none
+// The devices of the device choice, in the order they were opened; an entry is none once its
+// device went away. Found by instance id: device indices move when a device is unplugged.
+static SDL_Joystick **open_joysticks = nullptr;
 static int open_joystick_count = 0;
 static TS_Window *calibration_window = nullptr;
+static TS_Label *calibration_prompt = nullptr;
+// While the configuration window is open it holds the joystick subsystem, so that device
+// arrivals and removals reach it and the "Controller" label follows them.
+static int window_subsystem_open = 0;
 static int calibration_button = -1;
 // Of the open configuration window; none while it is closed.
 static TS_Button *controller_button = nullptr;
@@ -356,9 +363,20 @@ static bool NameMatches(const char *pattern, const char *name)
     return strcmp(pattern, name) == 0;
 }
 
+// The device choice's handle of the device at index now; none when it was not opened.
+static SDL_Joystick *OpenedDevice(int device_index)
+{
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (int i = 0; i < open_joystick_count; ++i) {
+        if (open_joysticks[i] != nullptr && SDL_JoystickInstanceID(open_joysticks[i]) == id)
+            return open_joysticks[i];
+    }
+    return nullptr;
+}
+
 const KnownJoystick *FindKnownJoystick(int device_index)
 {
-    SDL_Joystick *joystick = open_joysticks[device_index];
+    SDL_Joystick *joystick = OpenedDevice(device_index);
     const char *name = SDL_JoystickName(joystick);
     if (name == nullptr)
         name = "";
@@ -423,6 +441,21 @@ static bool ConfiguredDevicePresent(void)
            DeviceHasGuid(joystick_index, guid);
 }
 
+// Re-finds the configured device by its GUID when its index holds another device (or none).
+static void FindConfiguredDevice(void)
+{
+    if (ConfiguredDevicePresent())
+        return;
+    SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString(joystick_guid);
+    int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (DeviceHasGuid(i, guid)) {
+            joystick_index = i;
+            return;
+        }
+    }
+}
+
 void UpdateControllerLabel(void)
 {
     if (controller_button == nullptr)
@@ -436,6 +469,15 @@ void UpdateControllerLabel(void)
         }
     }
     TS_ButtonSetLabel(controller_button, label);
+}
+
+// While the window is open, devices arriving and going relabel its "Controller" button.
+static void OnDevicesChanged(void)
+{
+    if (controller_button != nullptr) {
+        FindConfiguredDevice();
+        UpdateControllerLabel();
+    }
 }
 
 static void OpenPadSubsystem(void)
@@ -462,6 +504,8 @@ static void CloseOpenJoysticks(void)
     open_joysticks = nullptr;
     open_joystick_count = 0;
 }
+
+static const char *const choice_prompt = "Center the D-pad or joystick,\nand press a button.";
 
 void StartDeviceChoice(TS_Widget *button, void *config_window)
 {
@@ -495,21 +539,20 @@ void StartDeviceChoice(TS_Widget *button, void *config_window)
 
     SDL_JoystickEventState(SDL_ENABLE);
     calibration_window = TS_NewWindow("Gamepad/Joystick calibration");
-    TS_TableAddMany(calibration_window, TS_NewStrut(0, 1),
-                    TS_NewLabel("Center the D-pad or joystick,\nand press a button."),
-                    TS_NewStrut(0, 1));
+    calibration_prompt = TS_NewLabel(choice_prompt);
+    TS_TableAddMany(calibration_window, TS_NewStrut(0, 1), calibration_prompt, TS_NewStrut(0, 1));
     TS_WindowSetAction(calibration_window, 0, nullptr);
     TS_WindowSetAction(calibration_window, 2, nullptr);
     TS_WindowSetAction(calibration_window, 1, TS_NewAbortAction(calibration_window));
 
-    TS_SetRawEventHook(OnDeviceChoiceEvent, nullptr);
+    SetPadCaptureHook(OnDeviceChoiceEvent, nullptr);
     TS_Connect(calibration_window, "closed", OnDeviceChoiceClosed, config_window);
 }
 
 // Picks the controller preset by what the device's SDL mapping offers.
-static const PadSetting *ControllerPreset(int index)
+static const PadSetting *ControllerPreset(SDL_Joystick *device)
 {
-    char *mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetDeviceGUID(index));
+    char *mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUID(device));
     const PadSetting *preset = pad_basic_preset;
     if (mapping != nullptr && strstr(mapping, "leftshoulder") != nullptr &&
         strstr(mapping, "rightshoulder") != nullptr && strstr(mapping, "lefttrigger") != nullptr &&
@@ -528,23 +571,67 @@ static void CalibrateTurnAxis(void)
         StartAxisCalibration(turn_axis_field, calibration_button, nullptr);
 }
 
-int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
+// The device index the device with this instance id has now; -1 when it is gone.
+static int CurrentIndex(SDL_JoystickID id)
 {
-    if (event->type != SDL_JOYBUTTONDOWN)
-        return 0;
-    int index = -1;
+    int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            return i;
+    }
+    return -1;
+}
+
+// The entry of open_joysticks whose device has this instance id; -1 when none has.
+static int OpenedEntry(SDL_JoystickID id)
+{
     for (int i = 0; i < open_joystick_count; ++i) {
-        if (open_joysticks[i] != nullptr &&
-            SDL_JoystickInstanceID(open_joysticks[i]) == event->jbutton.which) {
-            index = i;
-            break;
+        if (open_joysticks[i] != nullptr && SDL_JoystickInstanceID(open_joysticks[i]) == id)
+            return i;
+    }
+    return -1;
+}
+
+// An opened device went away during the choice: it is let go and the prompt says so; with none
+// left the choice ends (the configuration window is rebuilt) and a message says why.
+static void ForgetChosenDevice(int entry)
+{
+    SDL_JoystickClose(open_joysticks[entry]);
+    open_joysticks[entry] = nullptr;
+    for (int i = 0; i < open_joystick_count; ++i) {
+        if (open_joysticks[i] != nullptr) {
+            std::string text = std::string(pad_disconnected_text) + "\n\n" + choice_prompt;
+            TS_LabelSetText(calibration_prompt, text.c_str());
+            return;
         }
     }
-    if (index < 0)
+    TS_CloseWindow(calibration_window);
+    TS_ShowMessage(nullptr, "%s", pad_disconnected_text);
+}
+
+int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
+{
+    if (event->type == SDL_JOYDEVICEREMOVED) {
+        int entry = OpenedEntry(event->jdevice.which);
+        if (entry >= 0)
+            ForgetChosenDevice(entry);
         return 0;
+    }
+    if (event->type != SDL_JOYBUTTONDOWN)
+        return 0;
+    int entry = OpenedEntry(event->jbutton.which);
+    if (entry < 0)
+        return 0;
+    SDL_Joystick *device = open_joysticks[entry];
+    // A press still queued from a device that has gone since: nothing is bound to it.
+    int index = CurrentIndex(event->jbutton.which);
+    if (index < 0 || !SDL_JoystickGetAttached(device)) {
+        ForgetChosenDevice(entry);
+        return 1;
+    }
 
     char guid[GUID_TEXT_SIZE];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof(guid));
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(device), guid, sizeof(guid));
     free(joystick_guid);
     joystick_guid = M_DupString(guid);
     joystick_index = index;
@@ -553,7 +640,7 @@ int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
     if (SDL_IsGameController(index)) {
         use_gamepad = 1;
         gamepad_type = SDL_GameControllerTypeForIndex(index);
-        SetUpDevice(ControllerPreset(index));
+        SetUpDevice(ControllerPreset(device));
     } else {
         use_gamepad = 0;
         calibration_button = event->jbutton.button;
@@ -575,12 +662,13 @@ int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
 
 void OnDeviceChoiceClosed(TS_Widget *window, void *config_window)
 {
-    TS_SetRawEventHook(nullptr, nullptr);
     UpdateControllerLabel();
     CloseOpenJoysticks();
     SDL_JoystickEventState(SDL_DISABLE);
+    SetPadCaptureHook(nullptr, nullptr);
     ClosePadSubsystem();
     calibration_window = nullptr;
+    calibration_prompt = nullptr;
 
     TS_Window *config = static_cast<TS_Window *>(config_window);
     if (config != nullptr) {
@@ -643,20 +731,10 @@ static void ForgetConfigWindow(TS_Widget *window, void *user_data)
     controller_button = nullptr;
     forward_axis_field = nullptr;
     turn_axis_field = nullptr;
-}
-
-// Re-finds the configured device by its GUID when its index holds another device (or none).
-static void FindConfiguredDevice(void)
-{
-    if (ConfiguredDevicePresent())
-        return;
-    SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString(joystick_guid);
-    int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; ++i) {
-        if (DeviceHasGuid(i, guid)) {
-            joystick_index = i;
-            return;
-        }
+    if (window_subsystem_open) {
+        window_subsystem_open = 0;
+        SetPadDeviceListener(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 }
 
@@ -717,6 +795,11 @@ void OpenGamepadDialog(void)
     FindConfiguredDevice();
     UpdateControllerLabel();
     ClosePadSubsystem();
+
+    if (!window_subsystem_open && SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        window_subsystem_open = 1;
+        SetPadDeviceListener(OnDevicesChanged);
+    }
 }
 
 void ReopenGamepadDialog(TS_Widget *window, void *user_data)
@@ -753,6 +836,13 @@ void ResetGamepadForTest(void)
 {
     if (calibration_window != nullptr)
         TS_CloseWindow(calibration_window);
+    if (window_subsystem_open) {
+        window_subsystem_open = 0;
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    SetPadDeviceListener(nullptr);
+    SetPadCaptureHook(nullptr, nullptr);
+    controller_button = nullptr;
     CloseOpenJoysticks();
     ClosePadSubsystem();
     use_joystick = 0;

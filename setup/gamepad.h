@@ -41,7 +41,8 @@ extern const KnownJoystick known_joysticks[NUM_KNOWN_JOYSTICKS];
 void BindGamepadSettings(void);
 
 // Opens the configuration window (owned by the desktop). The configured device is looked for
-// again by its GUID, so a pad plugged into another port keeps its settings.
+// again by its GUID, so a pad plugged into another port keeps its settings. While open, the
+// window holds the joystick subsystem and relabels "Controller" as devices arrive and go.
 void OpenGamepadDialog(void);
 // "closed" callback that opens the window again; both arguments are ignored.
 void ReopenGamepadDialog(TS_Widget *window, void *user_data);
@@ -56,7 +57,10 @@ void SwapSticks(TS_Widget *widget, void *user_data);
 // config_window is the configuration window, rebuilt when the choice ends.
 void StartDeviceChoice(TS_Widget *button, void *config_window);
 // The raw event hook of the device choice: a joystick button press on an opened device chooses
-// and sets up that device (1, consumed); every other event is passed on (0).
+// and sets up that device (1, consumed), found by its instance id, with its GUID read from the
+// opened handle and the index it has now. An opened device that goes away is let go (the
+// prompt says so; with none left the choice ends with a message); nothing is bound to it.
+// Every other event is passed on (0).
 int OnDeviceChoiceEvent(SDL_Event *event, void *user_data);
 // "closed" of the choice window: gives the devices and the subsystem back and rebuilds the
 // configuration window config_window.

@@ -299,11 +299,25 @@ static void FinishStage(PadAxisField *field)
         continuation();
 }
 
+// The axis and invert values from before the open calibration, for when its device goes away.
+static int saved_axis, saved_invert;
+
 static int OnAxisCalibrationEvent(SDL_Event *event, void *user_data)
 {
+    PadAxisField *field = static_cast<PadAxisField *>(user_data);
+    if (event->type == SDL_JOYDEVICEREMOVED &&
+        event->jdevice.which == SDL_JoystickInstanceID(field->joystick)) {
+        // Nothing is bound to a device that went away, not even a finished stage, and the
+        // calibration that would follow this one does not start.
+        *field->variable = saved_axis;
+        *field->invert = saved_invert;
+        field->continuation = nullptr;
+        TS_CloseWindow(field->window);
+        TS_ShowMessage(nullptr, "%s", pad_disconnected_text);
+        return 0;
+    }
     if (event->type != SDL_JOYBUTTONDOWN)
         return 0;
-    PadAxisField *field = static_cast<PadAxisField *>(user_data);
     if (field->stage == 0) {
         field->button = event->jbutton.button;
         RecordUncentered(field);
@@ -334,8 +348,8 @@ static void OnAxisCalibrationClosed(TS_Widget *window, void *user_data)
     SDL_JoystickClose(field->joystick);
     field->joystick = nullptr;
     SDL_JoystickEventState(SDL_DISABLE);
+    SetPadCaptureHook(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    TS_SetRawEventHook(nullptr, nullptr);
     field->window = nullptr;
     field->prompt = nullptr;
 }
@@ -371,7 +385,9 @@ void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation c
     }
     ShowPrompt(field);
 
+    saved_axis = *field->variable;
+    saved_invert = *field->invert;
     TS_Connect(window, "closed", OnAxisCalibrationClosed, field);
-    TS_SetRawEventHook(OnAxisCalibrationEvent, field);
+    SetPadCaptureHook(OnAxisCalibrationEvent, field);
     field->continuation = continuation;
 }

@@ -238,8 +238,24 @@ static void BindCapturedButton(PadButtonField *field, int physical)
     TS_CloseWindow(field->capture_window);
 }
 
+// The instance id of the device the open capture holds.
+static SDL_JoystickID capture_device = -1;
+
+// The captured device went away: the capture ends with nothing bound, and a message says why.
+// Passed on (0) so that the gamepad window relabels its device too.
+static int EndCaptureOnRemoval(PadButtonField *field, SDL_JoystickID removed)
+{
+    if (removed == capture_device) {
+        TS_CloseWindow(field->capture_window);
+        TS_ShowMessage(nullptr, "%s", pad_disconnected_text);
+    }
+    return 0;
+}
+
 static int JoystickCaptureEvent(SDL_Event *event, void *user_data)
 {
+    if (event->type == SDL_JOYDEVICEREMOVED)
+        return EndCaptureOnRemoval(static_cast<PadButtonField *>(user_data), event->jdevice.which);
     if (event->type != SDL_JOYBUTTONDOWN)
         return 0;
     BindCapturedButton(static_cast<PadButtonField *>(user_data), event->jbutton.button);
@@ -249,6 +265,12 @@ static int JoystickCaptureEvent(SDL_Event *event, void *user_data)
 static int ControllerCaptureEvent(SDL_Event *event, void *user_data)
 {
     int physical;
+    if (event->type == SDL_CONTROLLERDEVICEREMOVED || event->type == SDL_JOYDEVICEREMOVED) {
+        // Both come for a controller; the first ends the capture.
+        SDL_JoystickID removed = event->type == SDL_CONTROLLERDEVICEREMOVED ? event->cdevice.which
+                                                                            : event->jdevice.which;
+        return EndCaptureOnRemoval(static_cast<PadButtonField *>(user_data), removed);
+    }
     if (event->type == SDL_CONTROLLERBUTTONDOWN) {
         physical = event->cbutton.button;
     } else if (event->type == SDL_CONTROLLERAXISMOTION &&
@@ -267,17 +289,19 @@ static int ControllerCaptureEvent(SDL_Event *event, void *user_data)
 static void JoystickCaptureClosed(TS_Widget *window, void *user_data)
 {
     SDL_JoystickClose(static_cast<SDL_Joystick *>(user_data));
-    TS_SetRawEventHook(nullptr, nullptr);
     SDL_JoystickEventState(SDL_DISABLE);
+    SetPadCaptureHook(nullptr, nullptr);
+    capture_device = -1;
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 static void ControllerCaptureClosed(TS_Widget *window, void *user_data)
 {
     SDL_GameControllerClose(static_cast<SDL_GameController *>(user_data));
-    TS_SetRawEventHook(nullptr, nullptr);
     SDL_JoystickEventState(SDL_DISABLE);
     SDL_GameControllerEventState(SDL_DISABLE);
+    SetPadCaptureHook(nullptr, nullptr);
+    capture_device = -1;
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -298,8 +322,11 @@ void StartButtonCapture(PadButtonField *field)
         return;
     }
 
+    capture_device = SDL_JoystickInstanceID(
+        controller ? SDL_GameControllerGetJoystick(static_cast<SDL_GameController *>(device))
+                   : static_cast<SDL_Joystick *>(device));
     field->capture_window = TS_ShowMessage(nullptr, "Press the new button on the controller...");
-    TS_SetRawEventHook(controller ? ControllerCaptureEvent : JoystickCaptureEvent, field);
+    SetPadCaptureHook(controller ? ControllerCaptureEvent : JoystickCaptureEvent, field);
     TS_Connect(field->capture_window, "closed",
                controller ? ControllerCaptureClosed : JoystickCaptureClosed, device);
     SDL_JoystickEventState(SDL_ENABLE);

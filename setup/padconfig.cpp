@@ -1,6 +1,8 @@
 // padconfig: the gamepad configuration variables with their defaults.
 #include "setup/padconfig.h"
 
+#include <SDL.h>
+
 int use_joystick = 0;
 int use_gamepad = 0;
 int gamepad_type = 0;
@@ -15,3 +17,56 @@ int use_analog = 1;
 int joystick_turn_sensitivity = 10, joystick_move_sensitivity = 10, joystick_look_sensitivity = 10;
 int joystick_physical_button[NUM_VIRTUAL_BUTTONS] = {0, 1,  2,  3,  4,  5,  6,  7, 8,
                                                      9, 10, 11, 12, 13, 14, 15, 16};
+
+const char *const pad_disconnected_text = "The controller was disconnected.";
+
+static TS_RawEventHook capture_hook = nullptr;
+static void *capture_hook_data = nullptr;
+static void (*device_listener)(void) = nullptr;
+
+static int OnPadEvent(SDL_Event *event, void *user_data)
+{
+    if (capture_hook != nullptr && capture_hook(event, capture_hook_data))
+        return 1;
+    if ((event->type == SDL_JOYDEVICEADDED || event->type == SDL_JOYDEVICEREMOVED) &&
+        device_listener != nullptr)
+        device_listener();
+    return 0;
+}
+
+static void InstallPadHook(void)
+{
+    if (capture_hook != nullptr || device_listener != nullptr)
+        TS_SetRawEventHook(OnPadEvent, nullptr);
+    else
+        TS_SetRawEventHook(nullptr, nullptr);
+}
+
+// SDL stops looking for devices when every joystick event is off: these two keep it looking.
+static void FollowDevices(void)
+{
+    if (device_listener != nullptr) {
+        SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
+        SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_ENABLE);
+    }
+}
+
+void SetPadCaptureHook(TS_RawEventHook hook, void *user_data)
+{
+    capture_hook = hook;
+    capture_hook_data = user_data;
+    InstallPadHook();
+    if (hook == nullptr)
+        FollowDevices();
+}
+
+void SetPadDeviceListener(void (*listener)(void))
+{
+    if (listener == nullptr && device_listener != nullptr && capture_hook == nullptr) {
+        SDL_EventState(SDL_JOYDEVICEADDED, SDL_DISABLE);
+        SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_DISABLE);
+    }
+    device_listener = listener;
+    InstallPadHook();
+    FollowDevices();
+}

@@ -3,6 +3,8 @@
 // index and mode from them and edit the button map.
 #pragma once
 
+#include "ui/ts_sdl.h"
+
 // Number of virtual buttons (and of joystick_physical_button entries).
 constexpr int NUM_VIRTUAL_BUTTONS = 17;
 
@@ -20,3 +22,15 @@ extern int use_analog;
 extern int joystick_turn_sensitivity, joystick_move_sensitivity, joystick_look_sensitivity;
 // The device button of each virtual button.
 extern int joystick_physical_button[NUM_VIRTUAL_BUTTONS];
+
+// What the windows say when the device of a capture, a calibration or the device choice goes
+// away before a press was taken; nothing is bound to it then.
+extern const char *const pad_disconnected_text;
+
+// The gamepad windows share the toolkit's one raw event hook through here. A capture, a
+// calibration or the device choice installs its hook (none removes it); it sees every event
+// first. While a device listener is set (the configuration window is open) device arrivals and
+// removals that the capture passes on call it, and those two events stay enabled even after a
+// capture turned joystick events off.
+void SetPadCaptureHook(TS_RawEventHook hook, void *user_data);
+void SetPadDeviceListener(void (*listener)(void));

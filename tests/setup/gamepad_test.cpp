@@ -258,7 +258,11 @@ TEST_F(GamepadTest, DeviceChoice_CalibratesAnUnknownJoystickForwardThenTurn)
     EXPECT_EQ(joystick_x_invert, 1);
     EXPECT_EQ(joyb_fire, 0) << "an unknown device's buttons stay as they were";
     EXPECT_EQ(ControllerLabel(), "Fenlow Mystery Stick");
-    EXPECT_EQ(SDL_JoystickEventState(SDL_QUERY), SDL_DISABLE) << "devices given back";
+    EXPECT_EQ(SDL_EventState(SDL_JOYBUTTONDOWN, SDL_QUERY), SDL_DISABLE) << "devices given back";
+    EXPECT_EQ(SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_QUERY), SDL_ENABLE)
+        << "the open window follows its devices";
+    fixtures::CloseAllWindows();
+    EXPECT_EQ(SDL_JoystickEventState(SDL_QUERY), SDL_DISABLE);
 }
 
 TEST_F(GamepadTest, DeviceChoice_LeavesAlwaysRunAndTheWindowHasNoRunRow)
@@ -299,7 +303,71 @@ TEST_F(GamepadTest, DeviceChoice_AbortRebuildsTheWindowAndNoDeviceResets)
     EXPECT_EQ(use_gamepad, 0);
     EXPECT_EQ(joystick_index, -1);
     EXPECT_EQ(ButtonLabels(window).at(0), "None set");
-    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "no choice is open: nothing holds the subsystem";
+    fixtures::CloseAllWindows();
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "no window is open: nothing holds the subsystem";
+}
+
+TEST_F(GamepadTest, DeviceChoice_AfterAnotherDeviceIsUnpluggedTakesThePressedOneAsItIsNow)
+{
+    int first = pads.Attach({"Fenlow Stick", false, 2, 8, 0});
+    int second = pads.Attach(padtest::FullController("Fenlow Second Pad"));
+    std::string guid = Guid(second);
+    TS_Window *window = Open();
+    shelltest::Press(window, TS_KEY_ENTER);
+    ASSERT_EQ(TopTitle(), "Gamepad/Joystick calibration");
+    SDL_JoystickDetachVirtual(first);
+    fixtures::Pump();
+    EXPECT_EQ(TopText(), std::string(pad_disconnected_text) +
+                             "\n\nCenter the D-pad or joystick,\nand press a button.");
+
+    pads.Press(0, 3); // the second device is at index 0 now
+    EXPECT_EQ(TopTitle(), CONFIG_TITLE);
+    EXPECT_EQ(joystick_guid, guid);
+    EXPECT_EQ(joystick_index, 0);
+    EXPECT_EQ(use_joystick, 1);
+    EXPECT_EQ(use_gamepad, 1);
+    EXPECT_EQ(gamepad_type, 1);
+    EXPECT_EQ(Physical(joyb_fire), 22) << "set up as the game controller it is";
+    EXPECT_EQ(ControllerLabel(), "Fenlow Second Pad");
+}
+
+TEST_F(GamepadTest, DeviceChoice_EndsSayingSoWhenEveryOpenedDeviceIsUnplugged)
+{
+    int pad = pads.Attach(padtest::FullController());
+    TS_Window *window = Open();
+    shelltest::Press(window, TS_KEY_ENTER);
+    SDL_JoystickDetachVirtual(pad);
+    fixtures::Pump();
+    EXPECT_EQ(TopText(), pad_disconnected_text);
+    EXPECT_EQ(TS_WindowCount(), 2) << "over the rebuilt configuration window";
+    EXPECT_EQ(use_joystick, 0);
+    EXPECT_EQ(joystick_index, -1);
+    EXPECT_EQ(joystick_guid, std::string(""));
+    fixtures::CloseAllWindows();
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "the choice gave its devices back";
+}
+
+TEST_F(GamepadTest, Window_ControllerLabelFollowsItsDeviceUnpluggedAndPluggedBackIn)
+{
+    pads.Attach({"Fenlow Pad A", true, 6, 15, 0, 0x2b4d, 0x0010});
+    int b = pads.Attach({"Fenlow Pad B", true, 6, 15, 0, 0x2b4d, 0x0011});
+    Configure(b, true);
+    Open();
+    ASSERT_EQ(ControllerLabel(), "Fenlow Pad B");
+
+    SDL_JoystickDetachVirtual(b);
+    fixtures::Pump();
+    EXPECT_EQ(ControllerLabel(), "Not found (device disconnected?)");
+    EXPECT_TRUE(Shows("Not found (device disconnected?)"));
+
+    // Back in another port: found again by its GUID, after device A this time too.
+    SDL_JoystickDetachVirtual(0);
+    fixtures::Pump();
+    int again = pads.Attach({"Fenlow Pad B", true, 6, 15, 0, 0x2b4d, 0x0011});
+    fixtures::Pump();
+    EXPECT_EQ(ControllerLabel(), "Fenlow Pad B");
+    EXPECT_EQ(joystick_index, again);
+    EXPECT_TRUE(Shows("Fenlow Pad B"));
 }
 
 TEST_F(GamepadTest, Open_FindsTheConfiguredDeviceAgainByGuid)

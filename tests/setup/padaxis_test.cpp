@@ -199,6 +199,31 @@ TEST_F(PadAxisTest, Calibration_AbortKeepsWhatFinishedStagesStored)
     EXPECT_EQ(joystick_y_axis, PAD_AXIS_BUTTONS + 7);
 }
 
+TEST_F(PadAxisTest, Calibration_EndsWithNothingStoredWhenItsDeviceIsUnplugged)
+{
+    static int continued;
+    continued = 0;
+    joystick_y_axis = 3;
+    joystick_y_invert = 1;
+    PadAxisField *field = Forward();
+    // Half of a pair stored, a continuation waiting: neither counts once the device is gone.
+    StartAxisCalibration(field, 0, [] { ++continued; });
+    Hold(7, true);
+    pads.Press(stick, 0);
+    ASSERT_EQ(TopText(), DOWN);
+    ASSERT_EQ(joystick_y_axis, PAD_AXIS_BUTTONS + 7);
+
+    SDL_JoystickDetachVirtual(stick);
+    fixtures::Pump();
+    EXPECT_EQ(TopText(), pad_disconnected_text);
+    EXPECT_EQ(TS_WindowCount(), 2) << "the calibration window closed";
+    EXPECT_EQ(joystick_y_axis, 3);
+    EXPECT_EQ(joystick_y_invert, 1);
+    EXPECT_EQ(continued, 0);
+    fixtures::CloseAllWindows();
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "the calibration gave its subsystem back";
+}
+
 TEST_F(PadAxisTest, StartedWithAButton_AsksForTheFirstDirectionAndRunsTheContinuation)
 {
     static int continued;

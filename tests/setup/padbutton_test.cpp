@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/setup/pad_fixture.h"
 #include "tests/support/fixtures.h"
 #include "ui/ts_window.h"
@@ -223,6 +225,48 @@ TEST_F(PadButtonTest, Capture_WithoutAConfiguredDeviceSaysSo)
         fixtures::CloseAllWindows();
     }
     EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "each attempt gave its subsystem back";
+}
+
+TEST_F(PadButtonTest, Capture_EndsWithNothingBoundWhenItsDeviceIsUnplugged)
+{
+    for (bool controller : {false, true}) {
+        SCOPED_TRACE(controller ? "controller" : "joystick");
+        int other = pads.Attach({"Fenlow Other Stick", false, 2, 12, 0});
+        int device = controller ? pads.Attach(padtest::FullController()) : Joystick();
+        Configure(device, controller);
+        joyb_fire = 1;
+        joystick_physical_button[1] = 4;
+        PadButtonField *fire = Field(&joyb_fire);
+        TS_WidgetKey(fire, TS_KEY_ENTER);
+        ASSERT_EQ(TopText(), "Press the new button on the controller...");
+
+        SDL_JoystickDetachVirtual(device);
+        fixtures::Pump();
+        EXPECT_EQ(TopText(), pad_disconnected_text);
+        EXPECT_EQ(TS_WindowCount(), 2) << "the capture window closed";
+        pads.Press(other, 6);
+        EXPECT_EQ(joyb_fire, 1);
+        EXPECT_EQ(joystick_physical_button[1], 4);
+        fixtures::CloseAllWindows();
+        SDL_JoystickDetachVirtual(other);
+    }
+    EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "each capture gave its subsystem back";
+}
+
+TEST_F(PadButtonTest, Draw_KeepsEveryStoredNumberInTheField)
+{
+    use_gamepad = 0;
+    joyb_fire = INT_MAX;
+    joyb_use = 0;
+    joystick_physical_button[0] = INT_MAX;
+    joyb_strafe = 2;
+    joystick_physical_button[2] = INT_MIN;
+    // "BUTTON #2147483648" and "BUTTON #-2147483647", cut to the field's ten cells.
+    for (int *variable : {&joyb_fire, &joyb_use, &joyb_strafe}) {
+        PadButtonField *field = Field(variable);
+        EXPECT_EQ(Drawn(field), variable == &joyb_strafe ? "BUTTON #-2" : "BUTTON #21");
+        EXPECT_EQ(screen.Row(field->y, field->x + 10, 1), " ") << "nothing past the field";
+    }
 }
 
 TEST_F(PadButtonTest, Capture_OnAVariableOutsideTheVirtualButtonsIsFatal)
