@@ -38,6 +38,7 @@ void OutOfMemory()
 const bool new_handler_installed = (std::set_new_handler(OutOfMemory), true);
 
 I_ErrorWindow error_window = nullptr;
+I_ErrorScreenRestore error_screen_restore = nullptr;
 
 } // namespace
 
@@ -53,6 +54,7 @@ void I_Error(const char *format, ...)
         _Exit(-1);
     }
     in_error = 1;
+    int text_only = error_screen_restore != nullptr && error_screen_restore();
 
     va_list args;
     va_start(args, format);
@@ -68,7 +70,7 @@ void I_Error(const char *format, ...)
     M_FormatV(box_text, sizeof(box_text), format, args);
     va_end(args);
 
-    if (!M_ArgPresent("-nogui")) {
+    if (!text_only && !M_ArgPresent("-nogui")) {
         // When neither can be shown the program ends all the same.
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, error_window_title, box_text, nullptr) !=
                 0 &&
@@ -84,6 +86,11 @@ void I_Error(const char *format, ...)
 void I_SetErrorWindow(I_ErrorWindow window)
 {
     error_window = window;
+}
+
+void I_SetErrorScreenRestore(I_ErrorScreenRestore restore)
+{
+    error_screen_restore = restore;
 }
 
 void *I_Realloc(void *block, size_t size)

@@ -19,6 +19,13 @@
 typedef int (*I_ErrorWindow)(const char *title, const char *text);
 void I_SetErrorWindow(I_ErrorWindow window);
 
+// A screen that must be given back before a fatal error's message is printed (a terminal in
+// curses mode would hide the message and stay unusable). I_Error calls it first; a non-zero
+// result means the screen was the terminal, and neither the message box nor the error window is
+// shown: the message goes to standard error alone. None (the default) removes it.
+typedef int (*I_ErrorScreenRestore)(void);
+void I_SetErrorScreenRestore(I_ErrorScreenRestore restore);
+
 // As realloc; when size is non-zero and no block can be had, a fatal error. Size 0 returns what
 // the library returns, without error.
 void *I_Realloc(void *block, size_t size);

@@ -7,7 +7,7 @@ set -euo pipefail
 level=${1:-all}
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-net-dev libasound2-dev libspeechd-dev libglib2.0-dev
+  libsdl2-dev libsdl2-net-dev libasound2-dev libspeechd-dev libglib2.0-dev libncurses-dev
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +15,7 @@ test_packages=(
   strace
   speech-dispatcher
   iproute2
+  tmux
 )
 all_packages=(
   clang-format

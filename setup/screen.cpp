@@ -5,13 +5,16 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "assets/icon.h"
+#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "setup/display.h"
 #include "setup/mode.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_sdl.h"
+#include "ui/ts_term.h"
 
 char *SetupTitle(void)
 {
@@ -47,6 +50,36 @@ static void FailedToOpenScreen(void)
     exit(-1);
 }
 
+// Once the terminal was chosen, a screen opened again after a launch that failed is the
+// terminal's too.
+static bool use_terminal;
+
+// The window; the terminal with "-terminal", or when no display can be opened while standard
+// input and output are both terminals (a machine reached over SSH, a text console).
+static int OpenWindowOrTerminal(void)
+{
+    if (use_terminal || M_ArgPresent("-terminal")) {
+        use_terminal = true;
+        return TS_ScreenOpenTerminal();
+    }
+    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
+    ApplyVideoDriverSetting();
+    if (TS_ScreenOpen())
+        return 1;
+    std::string reason = SDL_GetError();
+    if (!TS_TermAvailable()) {
+        SDL_SetError("%s", reason.c_str());
+        return 0;
+    }
+    fprintf(stderr, "No window could be opened (%s); the setup runs in this terminal.\n",
+            reason.c_str());
+    use_terminal = true;
+    if (TS_ScreenOpenTerminal())
+        return 1;
+    SDL_SetError("%s; no terminal screen either: %s", reason.c_str(), TS_TermError());
+    return 0;
+}
+
 // The program's colours, icon and title on a screen just opened.
 static void DressScreen(void)
 {
@@ -64,18 +97,20 @@ static void DressScreen(void)
 
 void SetupOpenScreen(void)
 {
-    // The player's own video driver, unless SDL_VIDEODRIVER already names one.
-    ApplyVideoDriverSetting();
-    if (!TS_ScreenOpen())
+    if (!OpenWindowOrTerminal())
         FailedToOpenScreen();
     DressScreen();
 }
 
 void SetupReopenScreen(void)
 {
-    // Some systems refuse a second window once the video subsystem has been shut down under an
-    // accelerated renderer, while SDL's software renderer still gets one.
-    if (!TS_ScreenOpen() && !TS_ScreenOpenSoftware())
+    if (use_terminal) {
+        if (!TS_ScreenOpenTerminal())
+            FailedToOpenScreen();
+    } else if (!TS_ScreenOpen() && !TS_ScreenOpenSoftware()) {
+        // Some systems refuse a second window once the video subsystem has been shut down under
+        // an accelerated renderer, while SDL's software renderer still gets one.
         FailedToOpenScreen();
+    }
     DressScreen();
 }

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "ui/ts_fonts.h"
 #include "ui/ts_screen.h"
+#include "ui/ts_term.h"
 #include "ui/ts_utf8.h"
 
 #include <SDL.h>
@@ -321,16 +322,34 @@ int TS_ScreenOpenSoftware(void)
     return TS_ScreenOpen();
 }
 
+int TS_ScreenOpenTerminal(void)
+{
+    if (!TS_TermOpen()) {
+        SDL_SetError("%s", TS_TermError());
+        return 0;
+    }
+    key_mode = TS_KEYS_NORMAL;
+    TS_ScreenBufferCreate();
+    return 1;
+}
+
+int TS_ScreenIsTerminal(void)
+{
+    return TS_TermIsOpen();
+}
+
 void TS_ScreenClose(void)
 {
     // The controllers go with the screen: a launched game must find them free.
     TS_StopPadInput();
     TS_ScreenBufferFree();
+    TS_TermClose();
     CloseHandles();
 }
 
 void TS_SetPaletteEntry(int index, int r, int g, int b)
 {
+    TS_TermSetPaletteEntry(index, r, g, b);
     if (renderer == nullptr || index < 0 || index > 15)
         return;
     palette[index] = {static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b), 255};
@@ -537,8 +556,31 @@ static bool FillTexture(void)
     return true;
 }
 
+// The terminal's present: the same cells after blinking, shown by the terminal backend.
+static void PresentToTerminal(int x, int y, int w, int h)
+{
+    const unsigned char *cells = TS_ScreenBuffer();
+    if (cells == nullptr)
+        return;
+    static unsigned char blinked[TS_SCREEN_W * TS_SCREEN_H * 2];
+    bool blink_hidden = (Now() / 250) % 2 == 0;
+    for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+        unsigned char fg = cells[i * 2 + 1] & 15, bg = (cells[i * 2 + 1] >> 4) & 7;
+        if ((cells[i * 2 + 1] & TS_ATTR_BLINK) && blink_hidden)
+            fg = bg;
+        blinked[i * 2] = cells[i * 2];
+        blinked[i * 2 + 1] = static_cast<unsigned char>(fg | bg << 4);
+    }
+    TS_TermPresent(blinked, Clamp(x, 0, TS_SCREEN_W), Clamp(y, 0, TS_SCREEN_H),
+                   Clamp(x + w, 0, TS_SCREEN_W), Clamp(y + h, 0, TS_SCREEN_H));
+}
+
 void TS_Present(int x, int y, int w, int h)
 {
+    if (TS_TermIsOpen()) {
+        PresentToTerminal(x, y, w, h);
+        return;
+    }
     const unsigned char *cells = TS_ScreenBuffer();
     if (renderer == nullptr || cells == nullptr)
         return;
@@ -618,6 +660,10 @@ static int FloorDiv(long long a, long long b)
 
 void TS_MouseCell(int *column, int *row)
 {
+    if (TS_TermIsOpen()) {
+        TS_TermMouseCell(column, row);
+        return;
+    }
     int c = 0, r = 0;
     if (window != nullptr && renderer != nullptr) {
         int mx = 0, my = 0, ww = 0, wh = 0, ow = 0, oh = 0;
@@ -760,6 +806,14 @@ int TS_NextKey(void)
     // SDL_WaitEventTimeout leaves SDL's end-of-poll marker on the queue, and SDL_PollEvent would
     // stop at that stale marker and hold back input that arrived since for one more pass.
     KeepPadEventsOn();
+    if (TS_TermIsOpen()) {
+        // The terminal's keys first; SDL's queue still brings the joysticks' events.
+        int key = TS_TermNextKey(key_mode);
+        if (key >= 0) {
+            last_from_pad = false;
+            return key;
+        }
+    }
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -780,6 +834,8 @@ int TS_NextKey(void)
 
 int TS_ModifierHeld(int which)
 {
+    if (TS_TermIsOpen())
+        return TS_TermModifierHeld(which);
     SDL_Keymod mods = SDL_GetModState();
     switch (which) {
     case 0:
@@ -817,6 +873,10 @@ void TS_WaitForEvent(int timeout_ms)
     int repeat = PadRepeatDelay();
     if (repeat > 0 && (t == 0 || t > repeat))
         t = repeat;
+    if (TS_TermIsOpen()) {
+        TS_TermWait(t);
+        return;
+    }
     // SDL's own wait sleeps in the system until input or the time-out; with no event record
     // given it leaves the event on the queue for TS_NextKey.
     if (t == 0)
@@ -827,6 +887,10 @@ void TS_WaitForEvent(int timeout_ms)
 
 void TS_SetKeyMode(TS_KeyMode mode)
 {
+    if (TS_TermIsOpen()) {
+        key_mode = mode; // a terminal always reports typed text
+        return;
+    }
     if (mode == TS_KEYS_TEXT) {
         AskScreenKeyboard();
     } else {
@@ -1180,7 +1244,11 @@ static SDL_Keycode LayoutSymbol(int scan)
 {
     if (test_layout != nullptr)
         return test_layout(scan);
-    return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scan));
+    SDL_Keycode symbol = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scan));
+    // Without SDL's video (the terminal screen) there is no key map: the position's own name.
+    if (symbol == SDLK_UNKNOWN && scan != SDL_SCANCODE_UNKNOWN)
+        symbol = SDL_SCANCODE_TO_KEYCODE(scan);
+    return symbol;
 }
 
 void TS_SetLayoutForTest(int (*symbol_at)(int scan))

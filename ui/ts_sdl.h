@@ -106,7 +106,14 @@ int TS_ScreenOpenSoftware(void);
 // 1 for the video drivers that show nothing on any display ("offscreen", "dummy", any letter
 // case), which SDL falls back to when it reaches none; 0 for others and for none.
 int TS_DriverDrawsNowhere(const char *driver);
-// Frees the cell buffer and surface, destroys renderer and window, stops SDL video.
+// Opens the screen in the terminal of standard input and output instead of a window (ts_term):
+// the same cells, key codes and waits, with no window, font or surface. 1 on success; 0 on
+// failure, with SDL_GetError() saying why and the terminal as it was.
+int TS_ScreenOpenTerminal(void);
+// 1 while the open screen is the terminal's.
+int TS_ScreenIsTerminal(void);
+// Frees the cell buffer and surface, destroys renderer and window, stops SDL video; gives a
+// terminal screen's terminal back as it was.
 void TS_ScreenClose(void);
 // Replaces one of the 16 palette colours (alpha 255); seen at the next present.
 void TS_SetPaletteEntry(int index, int r, int g, int b);

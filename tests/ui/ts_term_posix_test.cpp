@@ -1,0 +1,116 @@
+// The terminal backend's translations: what each report of a terminal gives as a key code with
+// its modifiers in each key mode, and which character each code page glyph is shown as.
+#include "ui/ts_term.h"
+
+#include <gtest/gtest.h>
+
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace
+{
+
+enum { SHIFT = 1, CTRL = 2, ALT = 4 };
+
+struct KeyCase {
+    int ch;
+    int is_key;
+    TS_KeyMode mode;
+    int key;
+    int modifiers;
+};
+
+TEST(TermTranslateTest, GivesTheToolkitsCodesAndModifiersInEachMode)
+{
+    const KeyCase cases[] = {
+        // Characters: the unshifted key of the usual layout, Shift noted.
+        {'a', 0, TS_KEYS_NORMAL, 'a', 0},
+        {'A', 0, TS_KEYS_NORMAL, 'a', SHIFT},
+        {'!', 0, TS_KEYS_NORMAL, '1', SHIFT},
+        {'+', 0, TS_KEYS_NORMAL, '=', SHIFT},
+        {'Q', 0, TS_KEYS_RAW, 'q', SHIFT},
+        {' ', 0, TS_KEYS_NORMAL, ' ', 0},
+        {3, 0, TS_KEYS_NORMAL, 'c', CTRL},
+        {0xe9, 0, TS_KEYS_NORMAL, -1, 0},
+        // Typed text keeps the character; code points above ASCII are offset.
+        {'A', 0, TS_KEYS_TEXT, 'A', 0},
+        {0xe9, 0, TS_KEYS_TEXT, 0xe9 + TS_UNICODE_BASE, 0},
+        {0x4e2d, 0, TS_KEYS_TEXT, 0x4e2d + TS_UNICODE_BASE, 0},
+        {3, 0, TS_KEYS_TEXT, -1, 0},
+        // Editing keys in every mode.
+        {27, 0, TS_KEYS_NORMAL, TS_KEY_ESCAPE, 0},
+        {27, 0, TS_KEYS_TEXT, TS_KEY_ESCAPE, 0},
+        {'\r', 0, TS_KEYS_NORMAL, TS_KEY_ENTER, 0},
+        {'\n', 0, TS_KEYS_TEXT, TS_KEY_ENTER, 0},
+        {127, 0, TS_KEYS_TEXT, TS_KEY_BACKSPACE, 0},
+        {8, 0, TS_KEYS_NORMAL, TS_KEY_BACKSPACE, 0},
+        {'\t', 0, TS_KEYS_NORMAL, TS_KEY_TAB, 0},
+        {'\t', 0, TS_KEYS_TEXT, -1, 0},
+        {KEY_ENTER, 1, TS_KEYS_TEXT, TS_KEY_ENTER, 0},
+        {KEY_BACKSPACE, 1, TS_KEYS_NORMAL, TS_KEY_BACKSPACE, 0},
+        // Keys of the terminal's own sequences.
+        {KEY_UP, 1, TS_KEYS_NORMAL, TS_KEY_UP, 0},
+        {KEY_DOWN, 1, TS_KEYS_RAW, TS_KEY_DOWN, 0},
+        {KEY_LEFT, 1, TS_KEYS_NORMAL, TS_KEY_LEFT, 0},
+        {KEY_RIGHT, 1, TS_KEYS_NORMAL, TS_KEY_RIGHT, 0},
+        {KEY_SR, 1, TS_KEYS_NORMAL, TS_KEY_UP, SHIFT},
+        {KEY_SLEFT, 1, TS_KEYS_NORMAL, TS_KEY_LEFT, SHIFT},
+        {KEY_UP, 1, TS_KEYS_TEXT, -1, 0},
+        {KEY_HOME, 1, TS_KEYS_NORMAL, TS_KEY_HOME, 0},
+        {KEY_END, 1, TS_KEYS_NORMAL, TS_KEY_END, 0},
+        {KEY_PPAGE, 1, TS_KEYS_NORMAL, TS_KEY_PGUP, 0},
+        {KEY_NPAGE, 1, TS_KEYS_NORMAL, TS_KEY_PGDN, 0},
+        {KEY_IC, 1, TS_KEYS_NORMAL, TS_KEY_INS, 0},
+        {KEY_DC, 1, TS_KEYS_NORMAL, TS_KEY_DEL, 0},
+        {KEY_SDC, 1, TS_KEYS_NORMAL, TS_KEY_DEL, SHIFT},
+        {KEY_B2, 1, TS_KEYS_NORMAL, TS_KEY_KP5, 0},
+        {KEY_BTAB, 1, TS_KEYS_NORMAL, TS_KEY_TAB, SHIFT},
+        {KEY_F(1), 1, TS_KEYS_NORMAL, TS_KEY_F1, 0},
+        {KEY_F(10), 1, TS_KEYS_NORMAL, TS_KEY_F10, 0},
+        {KEY_F(11), 1, TS_KEYS_NORMAL, TS_KEY_F11, 0},
+        {KEY_F(12), 1, TS_KEYS_RAW, TS_KEY_F12, 0},
+        {KEY_F(14), 1, TS_KEYS_NORMAL, TS_KEY_F2, SHIFT},
+        {KEY_F(34), 1, TS_KEYS_NORMAL, TS_KEY_F10, CTRL},
+        {KEY_F(37), 1, TS_KEYS_NORMAL, -1, 0},
+        {KEY_RESIZE, 1, TS_KEYS_NORMAL, -1, 0},
+    };
+    for (const KeyCase &c : cases) {
+        int modifiers = -1;
+        EXPECT_EQ(TS_TermTranslate(c.ch, c.is_key, c.mode, &modifiers), c.key)
+            << "report " << c.ch << (c.is_key ? " (key)" : " (character)") << " in mode " << c.mode;
+        EXPECT_EQ(modifiers, c.modifiers) << "report " << c.ch << " in mode " << c.mode;
+    }
+}
+
+TEST(TermGlyphTest, ShowsTheCodePageAsUnicodeOrAsAsciiStandIns)
+{
+    struct GlyphCase {
+        int glyph;
+        int unicode;
+        int ascii;
+    };
+    const GlyphCase cases[] = {
+        {0, ' ', ' '},      {'A', 'A', 'A'},    {'~', '~', '~'},    {196, 0x2500, '-'},
+        {179, 0x2502, '|'}, {218, 0x250c, '+'}, {197, 0x253c, '+'}, {205, 0x2550, '='},
+        {176, 0x2591, '#'}, {178, 0x2593, '#'}, {219, 0x2588, '#'}, {24, 0x2191, '^'},
+        {25, 0x2193, 'v'},  {26, 0x2192, '>'},  {27, 0x2190, '<'},  {7, 0x2022, '*'},
+        {1, 0x263a, '?'},   {130, 0xe9, '?'},
+    };
+    for (const GlyphCase &c : cases) {
+        EXPECT_EQ(TS_TermGlyphCharacter(c.glyph, 1), c.unicode) << "glyph " << c.glyph;
+        EXPECT_EQ(TS_TermGlyphCharacter(c.glyph, 0), c.ascii) << "glyph " << c.glyph;
+    }
+}
+
+TEST(TermOpenTest, RefusesWithoutATerminalAndSaysWhy)
+{
+    // ctest gives the test no terminal on its standard output.
+    if (TS_TermAvailable())
+        GTEST_SKIP() << "run with a terminal on standard input and output";
+    EXPECT_EQ(TS_TermOpen(), 0);
+    EXPECT_EQ(TS_TermIsOpen(), 0);
+    EXPECT_STREQ(TS_TermError(), "standard input and output are not both terminals");
+    EXPECT_EQ(TS_TermNextKey(TS_KEYS_NORMAL), -1);
+}
+
+} // namespace
