@@ -257,10 +257,15 @@ int TS_TermOpen(void)
     utf8 = codeset != nullptr && strcmp(codeset, "UTF-8") == 0;
 
     termios_saved = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+    // Before curses starts, so that it keeps its own handlers off these signals and the program
+    // ends by the signal itself, as a shell expects.
+    restore_length = 0;
+    InstallSignals();
     // Escape alone must act at once: a short wait tells it from the start of a key's sequence.
     set_escdelay(25);
     terminal_screen = newterm(nullptr, stdout, stdin);
     if (terminal_screen == nullptr) {
+        RemoveSignals();
         error_text = "the terminal type (TERM) is unknown";
         return 0;
     }
@@ -280,14 +285,12 @@ int TS_TermOpen(void)
     colour_mode = ChooseColourMode();
     SetUpColours();
 
-    restore_length = 0;
     AddRestore("\033[?1000l\033[?1002l\033[?1006l");
     AddRestore(tigetstr(const_cast<char *>("sgr0")));
     AddRestore(tigetstr(const_cast<char *>("oc")));
     AddRestore(tigetstr(const_cast<char *>("op")));
     AddRestore(tigetstr(const_cast<char *>("cnorm")));
     AddRestore(tigetstr(const_cast<char *>("rmcup")));
-    InstallSignals();
     I_SetErrorScreenRestore(RestoreForError);
 
     memset(shown, 0, sizeof shown);

@@ -1,0 +1,260 @@
+// The built program in a terminal, as a player reaches it over SSH: tmux, on a server of the
+// test's own, runs it in a pane; the test reads the pane as text and types into it. The main menu
+// shows the same cells as in the window, a change made in a dialog is saved, a terminal smaller
+// than the screen is asked to grow, and every way out leaves the terminal's settings as they were.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/m_misc.h"
+#include "setup/mainmenu.h"
+#include "setup/mode.h"
+#include "tests/setup/shell_fixture.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
+#include "ui/ts_desktop.h"
+
+using fixtures::FileExists;
+using fixtures::ReadFile;
+using ::testing::HasSubstr;
+
+namespace
+{
+
+constexpr int WAIT_MS = 10000;
+constexpr int PANE_W = 100, PANE_H = 30;
+
+// The program's folder, with a tmux server of its own (its socket inside the folder) that runs
+// one pane: a script that notes the terminal's settings, runs the program, and notes its status
+// and the settings again.
+class TerminalTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!xsession::ExecutableOnPath("tmux"))
+            GTEST_SKIP() << "tmux is needed (scripts/install-deps.sh installs it)";
+        std::filesystem::copy_file(FENLOW_SETUP_PATH, folder.file("fenlow-setup"));
+        std::filesystem::create_directory(folder.file("tmp"));
+    }
+    void TearDown() override
+    {
+        if (started)
+            Tmux({"kill-server"});
+    }
+
+    // Runs one tmux command on the test's own server; its exit status, its output in *out. The
+    // server that a new session starts keeps the client's descriptors: only a command whose
+    // output is read gets a pipe.
+    int Tmux(std::vector<std::string> args, std::string *out = nullptr)
+    {
+        args.insert(args.begin(), {"tmux", "-S", folder.file("tmux.socket")});
+        auto env = xsession::Environment({{"TMUX", ""}});
+        if (out != nullptr)
+            return xsession::Run(args, env, out, WAIT_MS);
+        xsession::Child client;
+        if (!client.Start(args, env))
+            return -1;
+        return client.Wait(WAIT_MS);
+    }
+
+    // Starts the pane running the program with args; display_env false leaves DISPLAY and the
+    // video driver unset, so that no window can open.
+    void Start(const std::string &args)
+    {
+        std::string script = "cd '" + folder.path() +
+                             "' || exit 1\n"
+                             "export TERM=screen LANG=C.UTF-8 LC_ALL=C.UTF-8 TEMP='" +
+                             folder.file("tmp") + "' HOME='" + folder.path() +
+                             "' XDG_CONFIG_HOME='" + folder.file("config") + "' XDG_DATA_HOME='" +
+                             folder.file("xdg") +
+                             "'\n"
+                             "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER\n"
+                             "stty -g > before\n"
+                             "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec ./fenlow-setup " +
+                             args +
+                             "' 2> stderr.txt\n"
+                             "echo $? > status.tmp && mv status.tmp status\n"
+                             "stty -g > after\n";
+        ASSERT_TRUE(fixtures::WriteFile(folder.file("run.sh"), script));
+        started = true;
+        ASSERT_EQ(Tmux({"new-session", "-d", "-x", std::to_string(PANE_W), "-y",
+                        std::to_string(PANE_H), "sh " + folder.file("run.sh")}),
+                  0);
+    }
+
+    std::string Pane()
+    {
+        std::string text;
+        Tmux({"capture-pane", "-p", "-t", "0"}, &text);
+        return text;
+    }
+
+    // Waits until the pane shows text; the pane as last read.
+    std::string WaitForPane(const std::string &text)
+    {
+        std::string pane;
+        for (auto deadline = xsession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
+             xsession::Clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            pane = Pane();
+            if (pane.find(text) != std::string::npos)
+                break;
+        }
+        return pane;
+    }
+
+    void Keys(const std::vector<std::string> &keys)
+    {
+        for (const std::string &key : keys) {
+            ASSERT_EQ(Tmux({"send-keys", "-t", "0", key}), 0);
+            // One key at a time, as a person types: Escape alone must not run into the next.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+
+    // The program's exit status as the pane's shell saw it, once it has ended; -1 on time-out.
+    int WaitForStatus()
+    {
+        for (auto deadline = xsession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
+             xsession::Clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            if (FileExists(folder.file("status")) && FileExists(folder.file("after")))
+                return std::stoi(ReadFile(folder.file("status")));
+        }
+        return -1;
+    }
+
+    void ExpectTerminalSettingsKept()
+    {
+        std::string before = ReadFile(folder.file("before"));
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(ReadFile(folder.file("after")), before) << "stty settings after the program";
+    }
+
+    fixtures::TempDir folder;
+    bool started = false;
+};
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string TrimEnd(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The main menu of Quolm as the window shows it, read from the cells through the headless
+// screen: 25 lines.
+std::vector<std::string> MainMenuInTheWindow(const std::string &folder)
+{
+    shelltest::ResetShell();
+    fixtures::ScreenHarness screen;
+    EXPECT_TRUE(screen.ok());
+    std::string program = folder + "/window/fenlow-setup";
+    std::filesystem::create_directory(folder + "/window");
+    shelltest::SetArguments({program.c_str(), "-game", "quolm"});
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    TS_DrawDesktop();
+    std::vector<std::string> lines = Lines(screen.Text());
+    shelltest::ResetShell();
+    return lines;
+}
+
+TEST_F(TerminalTest, MainMenuShowsTheWindowsCellsAndADialogsChangeIsSaved)
+{
+    std::vector<std::string> window = MainMenuInTheWindow(folder.path());
+    ASSERT_EQ(window.size(), 25u);
+
+    Start("-terminal -game quolm");
+    std::string pane = WaitForPane("Multiplayer Configuration");
+    std::vector<std::string> lines = Lines(pane);
+    ASSERT_GE(lines.size(), 25u) << pane;
+    // The 80 x 25 cells centred in the pane (the window less tmux's status line).
+    std::string size;
+    ASSERT_EQ(Tmux({"display-message", "-p", "-t", "0", "#{pane_width} #{pane_height}"}, &size), 0);
+    int pane_w = 0, pane_h = 0;
+    ASSERT_EQ(sscanf(size.c_str(), "%d %d", &pane_w, &pane_h), 2) << size;
+    int left = (pane_w - 80) / 2, top = (pane_h - 25) / 2;
+    for (int row = 0; row < 25; ++row) {
+        // tmux leaves out the blanks at a line's end.
+        std::string line = lines[static_cast<size_t>(top + row)];
+        line.resize(std::max(line.size(), static_cast<size_t>(left)), ' ');
+        EXPECT_EQ(line.substr(0, static_cast<size_t>(left)), std::string(left, ' '));
+        EXPECT_EQ(TrimEnd(line.substr(static_cast<size_t>(left))), TrimEnd(window[row]))
+            << "row " << row;
+    }
+
+    // "Configure Display", its "Full screen" check box off, closed, and "Yes" at the question.
+    Keys({"Enter"});
+    EXPECT_THAT(WaitForPane("Display Configuration"), HasSubstr("Full screen"));
+    Keys({"Space", "Escape", "Escape"});
+    EXPECT_THAT(WaitForPane("Save settings?"), HasSubstr("Exiting setup."));
+    Keys({"Enter"});
+    EXPECT_EQ(WaitForStatus(), 0) << ReadFile(folder.file("stderr.txt"));
+    EXPECT_THAT(ReadFile(folder.file("fenlow-quolm.cfg")),
+                HasSubstr("\nfullscreen                    0\n"));
+    ExpectTerminalSettingsKept();
+}
+
+TEST_F(TerminalTest, ASmallTerminalIsAskedToGrowAndTheMenuComesBackWhenItDoes)
+{
+    Start("-terminal -game quolm");
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Display"));
+    ASSERT_EQ(Tmux({"resize-window", "-t", "0", "-x", "70", "-y", "20"}), 0);
+    std::string small = WaitForPane("Please make the terminal at least 80 x 25 (it is 70 x 20).");
+    EXPECT_THAT(small, HasSubstr("Please make the terminal at least 80 x 25 (it is 70 x 20)."));
+    EXPECT_THAT(small, ::testing::Not(HasSubstr("Main Menu")));
+    ASSERT_EQ(Tmux({"resize-window", "-t", "0", "-x", std::to_string(PANE_W), "-y",
+                    std::to_string(PANE_H)}),
+              0);
+    EXPECT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Display"));
+    Keys({"Escape", "Enter"});
+    EXPECT_EQ(WaitForStatus(), 0);
+    ExpectTerminalSettingsKept();
+}
+
+TEST_F(TerminalTest, SigtermGivesTheTerminalBackAsItWas)
+{
+    Start("-terminal -game quolm");
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Display"));
+    int pid = std::stoi(ReadFile(folder.file("pid")));
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForStatus(), 128 + SIGTERM) << "ended by the signal itself";
+    ExpectTerminalSettingsKept();
+    EXPECT_FALSE(FileExists(folder.file("quolm.cfg"))) << "nothing saved";
+}
+
+TEST_F(TerminalTest, WithoutADisplayTheTerminalIsUsedAndSaysSo)
+{
+    Start("-game quolm");
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Display"));
+    Keys({"Escape", "Enter"});
+    EXPECT_EQ(WaitForStatus(), 0);
+    EXPECT_THAT(ReadFile(folder.file("stderr.txt")),
+                HasSubstr("No window could be opened (no display could be opened"));
+    EXPECT_THAT(ReadFile(folder.file("stderr.txt")), HasSubstr("the setup runs in this terminal."));
+    EXPECT_TRUE(FileExists(folder.file("quolm.cfg")));
+    ExpectTerminalSettingsKept();
+}
+
+} // namespace
