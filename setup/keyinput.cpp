@@ -103,7 +103,12 @@ void StartKeyCapture(KeyBindingField *field)
 {
     // Shift held when the capture starts binds the key without taking it from other actions.
     field->check_conflicts = TS_ModifierHeld(0) ? 0 : 1;
-    TS_Window *window = TS_ShowMessage(nullptr, "Press the new key...");
+    // A terminal reports characters and keys, never a modifier pressed alone.
+    TS_Window *window = TS_ShowMessage(
+        nullptr, TS_ScreenIsTerminal()
+                     ? "Press the new key...\n\nShift, Ctrl or Alt alone cannot be read in a "
+                       "terminal."
+                     : "Press the new key...");
     TS_WindowOnKey(window, OnCapturedKey, field);
     TS_SetKeyMode(TS_KEYS_RAW);
     TS_Connect(window, "closed", RestoreNormalKeys, nullptr);

@@ -215,6 +215,25 @@ TEST_F(TerminalTest, MainMenuShowsTheWindowsCellsAndADialogsChangeIsSaved)
     ExpectTerminalSettingsKept();
 }
 
+TEST_F(TerminalTest, AKeyCaptureSaysWhatATerminalCannotReportAndBindsATypedKey)
+{
+    Start("-terminal -game quolm");
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Keyboard"));
+    // "Configure Keyboard", then Enter on its first binding.
+    Keys({"Down", "Down", "Enter"});
+    ASSERT_THAT(WaitForPane("Keyboard configuration"), HasSubstr("ESC=Close"));
+    Keys({"Enter"});
+    EXPECT_THAT(WaitForPane("Press the new key..."),
+                HasSubstr("Shift, Ctrl or Alt alone cannot be read in a"));
+    Keys({"x"});
+    EXPECT_THAT(WaitForPane("Keyboard configuration"), ::testing::Not(HasSubstr("Press the new")));
+    Keys({"Escape", "Escape", "Enter"});
+    EXPECT_EQ(WaitForStatus(), 0);
+    // The key at the position of X, scan code 45, on the first binding.
+    EXPECT_THAT(ReadFile(folder.file("quolm.cfg")),
+                ::testing::ContainsRegex("\nkey_[a-z_]+ +45\n"));
+}
+
 TEST_F(TerminalTest, ASmallTerminalIsAskedToGrowAndTheMenuComesBackWhenItDoes)
 {
     Start("-terminal -game quolm");
