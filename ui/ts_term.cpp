@@ -131,6 +131,14 @@ static int ScaleTo1000(int v)
     return v * 1000 / 255;
 }
 
+// Eight colours need only 64 pairs, as many as a plain terminal type has: pair 0, the
+// terminal's default, is made light grey on black, and black on black takes its number.
+static int Pair8(int fg, int bg)
+{
+    int index = (fg & 7) + bg * 8;
+    return index == 7 ? 0 : (index == 0 ? 7 : index);
+}
+
 static void SetUpColours(void)
 {
     if (colour_mode == COLOURS_NONE)
@@ -151,8 +159,9 @@ static void SetUpColours(void)
                 int b = palette[bg][0] << 16 | palette[bg][1] << 8 | palette[bg][2];
                 init_extended_pair(pair, f, b);
             } else if (colour_mode == COLOURS_8) {
-                init_pair(static_cast<short>(pair), static_cast<short>(AnsiColour(fg & 7)),
-                          static_cast<short>(AnsiColour(bg)));
+                if (fg < 8 && Pair8(fg, bg) != 0)
+                    init_pair(static_cast<short>(Pair8(fg, bg)), static_cast<short>(AnsiColour(fg)),
+                              static_cast<short>(AnsiColour(bg)));
             } else {
                 init_pair(static_cast<short>(pair), static_cast<short>(AnsiColour(fg)),
                           static_cast<short>(AnsiColour(bg)));
@@ -170,8 +179,10 @@ static ColourMode ChooseColourMode(void)
         return COLOURS_DIRECT;
     if (COLORS >= 16 && COLOR_PAIRS > 128)
         return can_change_color() ? COLOURS_SET : COLOURS_16;
-    if (COLORS >= 8 && COLOR_PAIRS > 128)
+    if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         return COLOURS_8;
+    }
     return COLOURS_NONE;
 }
 
@@ -349,10 +360,12 @@ static void PaintCell(int column, int row)
             attrs |= A_REVERSE;
         if (fg & 8)
             attrs |= A_BOLD;
+    } else if (colour_mode == COLOURS_8) {
+        pair = Pair8(fg, bg);
+        if (fg & 8)
+            attrs |= A_BOLD;
     } else {
         pair = 1 + fg + bg * 16;
-        if (colour_mode == COLOURS_8 && (fg & 8))
-            attrs |= A_BOLD;
     }
     wchar_t text[2] = {static_cast<wchar_t>(TS_TermGlyphCharacter(cell[0], utf8)), 0};
     cchar_t shape;
