@@ -666,12 +666,13 @@ void TS_TermWait(int timeout_ms)
         return;
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
     // Joysticks and controllers report through SDL's queue, which has no descriptor to wait on:
-    // with one attached the wait looks at it every 10 ms, and for one plugged in once a second.
-    bool sdl_input = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
-    int period = sdl_input && SDL_NumJoysticks() > 0 ? 10 : 1000;
+    // with one attached the wait looks at it every 10 ms. With none, the wait sleeps until the
+    // terminal has input, so an idle screen costs nothing; one plugged in meanwhile is seen at
+    // the next key.
+    bool sdl_input = SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0;
     int left = timeout_ms > 0 ? timeout_ms : -1;
     for (;;) {
-        int slice = sdl_input ? (left < 0 || left > period ? period : left) : left;
+        int slice = sdl_input ? (left < 0 || left > 10 ? 10 : left) : left;
         int ready = poll(&input, 1, slice);
         if (ready != 0)
             return; // input, a signal (a resize) or an error: the caller looks
