@@ -568,7 +568,8 @@ void TS_SpeechReadRow(TS_Widget *widget)
 
 int TS_SpeechSetEnabled(int on)
 {
-    if (on && !enabled) {
+    // A service that failed since it was turned on has turned speech off: on starts it afresh.
+    if (on && !TS_SpeechEnabled()) {
         if (!PL_SpeechOpen()) {
             return 0;
         }
@@ -577,24 +578,24 @@ int TS_SpeechSetEnabled(int on)
         ForgetState();
         // The window on top follows at the next redraw, after "Speech on".
         queue_next = true;
-    } else if (!on && enabled) {
+    } else if (!on && TS_SpeechEnabled()) {
         // The connection stays: "Speech off" must still be heard, and turning speech on again
         // then needs no new start of the service.
         PL_Speak("Speech off", PL_SPEAK_INTERRUPT);
         enabled = false;
         ForgetState();
     }
-    return enabled ? 1 : 0;
+    return TS_SpeechEnabled();
 }
 
 int TS_SpeechEnabled(void)
 {
-    return enabled ? 1 : 0;
+    return enabled && PL_SpeechIsOpen() ? 1 : 0;
 }
 
 void TS_SpeechFollowFocus(void)
 {
-    if (!enabled) {
+    if (!TS_SpeechEnabled()) {
         return;
     }
     TS_Window *top = TS_TopWindow();
@@ -654,7 +655,7 @@ void TS_SpeechFollowFocus(void)
 void TS_SpeechReadWindow(void)
 {
     TS_Window *top = TS_TopWindow();
-    if (!enabled || top == nullptr) {
+    if (!TS_SpeechEnabled() || top == nullptr) {
         return;
     }
     Speaker speaker;
@@ -686,7 +687,7 @@ void TS_SpeechReadWindow(void)
 
 void TS_SpeechAnnounce(const char *text)
 {
-    if (enabled) {
+    if (TS_SpeechEnabled()) {
         PL_Speak(text, 0);
     }
 }

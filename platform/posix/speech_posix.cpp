@@ -69,10 +69,14 @@ class SpeechWorker
         pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
 
         char *error = nullptr;
+        // The service is started when it is not running, as the desktop's own clients do, but
+        // only at its usual address: one named by SPEECHD_ADDRESS is someone's own and must be
+        // running already.
+        int autospawn = getenv("SPEECHD_ADDRESS") == nullptr ? 1 : 0;
         // The user's own voice, rate and language stay as speech-dispatcher's settings give them:
         // nothing is set on the connection.
-        SPDConnection *connection =
-            spd_open2("fenlow-setup", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+        SPDConnection *connection = spd_open2("fenlow-setup", "main", nullptr, SPD_MODE_THREADED,
+                                              nullptr, autospawn, &error);
         if (connection == nullptr) {
             std::string reason = "cannot reach speech-dispatcher: ";
             reason += error != nullptr ? error : "no reason given";
