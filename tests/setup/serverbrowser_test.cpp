@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "net/net_proto.h"
+#include "platform/platform.h"
 #include "net/net_query.h"
 #include "setup/multiplayer.h"
 #include "tests/setup/multiplayer_fixture.h"
 #include "tests/support/fake_udp.h"
 #include "ui/ts_inputbox.h"
 #include "ui/ts_scrollpane.h"
+#include "ui/ts_speech.h"
 
 using fixtures::FakeServerInfo;
 using fixtures::FakeUdpPeer;
@@ -324,6 +326,42 @@ TEST_F(ServerBrowserTest, SocketErrorEndsTheSearchWithAMessageAndTheProgramGoesO
     EXPECT_THAT(shelltest::FirstLabelText(message), HasSubstr("NET_SDL_SendPacket"));
     Press(message, TS_KEY_ESCAPE);
     EXPECT_THAT(shelltest::LabelTexts(browser), ElementsAre("No compatible servers found."));
+}
+
+void RecordSpeech(const char *text, int flags, void *user_data)
+{
+    static_cast<std::vector<std::string> *>(user_data)->push_back(text);
+}
+
+TEST_F(ServerBrowserTest, SpeaksTheCountWhenTheSearchEndsAndEachRowAsItIsFocused)
+{
+    FakeServer &first = AddServer(Server("Fen hall", 3, vorn, retail));
+    FakeServer &second = AddServer(Server("Marsh", 0, vorn, retail));
+    std::vector<std::string> said;
+    PL_SetSpeechSinkForTest(RecordSpeech, &said);
+    ASSERT_EQ(TS_SpeechSetEnabled(1), 1);
+    TS_Window *browser = OpenBrowser("vorn", {"vorn.wad"});
+    TS_DrawDesktop();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.end()[-1], "Find Internet server");
+    said.clear();
+    ASSERT_TRUE(RunPasses());
+    EXPECT_EQ(said, std::vector<std::string>{"2 servers found"});
+    said.clear();
+    // The rows came in the order the answers came; find which is which.
+    TS_DrawDesktop();
+    Press(browser, TS_KEY_DOWN);
+    TS_DrawDesktop();
+    ASSERT_EQ(said.size(), 2u) << "each row read when the focus reaches it";
+    std::string rows = said[0] + "|" + said[1];
+    for (FakeServer *server : {&first, &second})
+        EXPECT_THAT(rows, HasSubstr(server->peer.LoopbackText() + ", button")) << rows;
+    EXPECT_TRUE(
+        std::regex_search(rows, std::regex("[0-9]+ms, [0-9.:]+, button, \\(3/4\\) Fen hall")))
+        << rows;
+    EXPECT_THAT(rows, HasSubstr(", button, Marsh")) << rows;
+    TS_SpeechResetForTest();
+    PL_SetSpeechSinkForTest(nullptr, nullptr);
 }
 
 } // namespace
