@@ -176,6 +176,9 @@ TEST(ProgramStartTest, HelpPrintsUsageAndEndsBeforeAnyWindow)
         EXPECT_THAT(out, HasSubstr("fenlow-quolm-setup")) << option;
         EXPECT_THAT(out, HasSubstr("~/.config/fenlow-GAME/")) << option;
         EXPECT_THAT(out, HasSubstr("Alt+Enter, F11")) << option;
+        EXPECT_THAT(out, HasSubstr("-speech")) << option;
+        EXPECT_THAT(out, HasSubstr("FENLOW_SPEECH=1")) << option;
+        EXPECT_THAT(out, HasSubstr("F12 ")) << option;
         EXPECT_THAT(out, Not(HasSubstr("saving config"))) << option;
     }
 }
