@@ -282,46 +282,60 @@ class FolderListings
     {
         const char *name = M_PathFileName(path);
         const std::string prefix(path, static_cast<size_t>(name - path));
-        return FindIn(ListingOf(prefix).second, prefix, name, KeyHash(name));
+        return FindIn(ListingOf(prefix).second, prefix, name, KeyHash(name, strlen(name)));
     }
 
     // As D_LocateDataFile (name), through the listings of this search.
     char *Locate(const char *name)
     {
         D_BuildSearchDirs();
-        const bool bare_name = !HasSeparator(name);
-        const uint32_t hash = KeyHash(name);
-        if (entry_file_names_.size() != search_dirs.size()) {
-            entry_file_names_.clear();
-            for (const std::string &dir : search_dirs) {
-                entry_file_names_.push_back(HasSeparator(dir) ? M_PathFileName(dir.c_str())
-                                                              : nullptr);
-            }
-        }
+        const Sought sought = Seek(name);
         for (size_t i = 0; i < search_dirs.size(); ++i) {
-            const std::string &dir = search_dirs[i];
-            // An entry may name the data file itself rather than its folder.
-            if (entry_file_names_[i] != nullptr &&
-                M_StringEqualIgnoringCase(entry_file_names_[i], name)) {
-                char *found = FindAnyCase(dir.c_str());
-                if (found != nullptr) {
-                    return found;
-                }
-            }
-            char *found = nullptr;
-            if (bare_name) {
-                // The folder's listing is kept by entry, so a name costs one look-up in its set.
-                const Folder &folder = FolderAt(i, dir);
-                found = FindIn(folder.second, folder.first, name, hash);
-            } else {
-                const std::string path = dir + PL_DirSeparator() + name;
-                found = FindAnyCase(path.c_str());
-            }
+            char *found = LocateInEntry(i, sought);
             if (found != nullptr) {
                 return found;
             }
         }
         return nullptr;
+    }
+
+    // A name to look for, with what every look-up of it needs.
+    struct Sought {
+        const char *name;
+        uint32_t hash;  // KeyHash of the name
+        bool bare_name; // no folder part
+    };
+    static Sought Seek(const char *name)
+    {
+        return Sought{name, KeyHash(name, strlen(name)), !HasSeparator(name)};
+    }
+
+    // Whether the name is found through the search list's entry index (the list is built), as
+    // Locate would find it there.
+    bool FoundInEntry(size_t index, const Sought &sought)
+    {
+        char *found = LocateInEntry(index, sought);
+        free(found);
+        return found != nullptr;
+    }
+
+    // Drops the listing of the search list's entry index, once no name will be looked for in it
+    // again, so that a search over many full folders holds one folder's names at a time.
+    void ForgetEntry(size_t index)
+    {
+        if (index >= by_dir_.size() || by_dir_[index] == nullptr) {
+            return;
+        }
+        const Folder *folder = by_dir_[index];
+        if (folder->second.HoldsNothing()) {
+            return; // nothing to free, and kept it saves a second look at the same folder
+        }
+        for (const Folder *&kept : by_dir_) {
+            if (kept == folder) {
+                kept = nullptr;
+            }
+        }
+        listings_.erase(folder->first);
     }
 
   private:
@@ -330,49 +344,74 @@ class FolderListings
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
 
-    // The key of a name in a folder's set: its bytes with ASCII letters in lower case. Two names
-    // that PL_SameFileName counts as one file have the same key on every system (equal bytes, or
+    // The hash of a name's key, its bytes with ASCII letters in lower case. Two names that
+    // PL_SameFileName counts as one file have the same key on every system (equal bytes, or
     // equal but for ASCII letter case), so the set narrows a look-up to the names under one key
-    // and PL_SameFileName keeps the platform's letter-case rule among them.
-    static uint32_t KeyHash(const char *name)
+    // and PL_SameFileName keeps the platform's letter-case rule among them. Setting bit 5 of
+    // every byte gives equal keys equal hashes (it lowers a capital and leaves the rest as they
+    // were or merely shares their hash), eight bytes at a time.
+    static uint32_t KeyHash(const char *name, size_t length)
     {
-        uint32_t hash = 2166136261u; // FNV-1a
-        for (; *name != '\0'; ++name) {
-            hash = (hash ^ static_cast<unsigned char>(FoldCase(*name))) * 16777619u;
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+        for (size_t i = 0; i < length; i += 8) {
+            uint64_t word = 0;
+            memcpy(&word, name + i, length - i < 8 ? length - i : 8);
+            hash = (hash ^ (word | 0x2020202020202020ull)) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
         }
-        return hash;
+        return static_cast<uint32_t>(hash);
     }
 
-    static bool SameKey(const std::string &a, const char *b)
+    static bool SameKey(const char *a, size_t a_length, const char *b, size_t b_length)
     {
-        size_t i = 0;
-        for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (a_length != b_length) {
+            return false;
+        }
+        for (size_t i = 0; i < a_length; ++i) {
             if (FoldCase(a[i]) != FoldCase(b[i])) {
                 return false;
             }
         }
-        return i == a.size() && b[i] == '\0';
+        return true;
     }
 
     struct Listing {
-        bool read = false; // names holds the folder's names (none for a missing folder)
-        std::vector<std::string> names;
-        // The name set: an open-addressed table of positions in names plus one (0 for a free
-        // slot) by KeyHash, a power of two at least twice the number of names.
+        bool read = false; // the names are the folder's (none for a missing folder)
+        // Every name, each ended by a NUL, where its start says; the KeyHash of each.
+        std::string text;
+        std::vector<uint32_t> starts, hashes;
+        // The name set: an open-addressed table of name positions plus one (0 for a free slot)
+        // by KeyHash, a power of two at least twice the number of names.
         std::vector<uint32_t> slots;
 
+        size_t Count() const { return starts.size(); }
+        const char *Name(size_t i) const { return text.data() + starts[i]; }
+        size_t Length(size_t i) const
+        {
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+            return end - starts[i] - 1;
+        }
+
         // Known to hold no name at all: missing, or read and empty.
-        bool HoldsNothing() const { return read && names.empty(); }
+        bool HoldsNothing() const { return read && starts.empty(); }
+
+        void Add(const char *name)
+        {
+            const size_t length = strlen(name);
+            starts.push_back(static_cast<uint32_t>(text.size()));
+            hashes.push_back(KeyHash(name, length));
+            text.append(name, length + 1);
+        }
 
         void BuildSet()
         {
             size_t size = 8;
-            while (size < names.size() * 2) {
+            while (size < Count() * 2) {
                 size *= 2;
             }
             slots.assign(size, 0);
-            for (size_t i = 0; i < names.size(); ++i) {
-                size_t slot = KeyHash(names[i].c_str()) & (size - 1);
+            for (size_t i = 0; i < Count(); ++i) {
+                size_t slot = hashes[i] & (size - 1);
                 while (slots[slot] != 0) {
                     slot = (slot + 1) & (size - 1);
                 }
@@ -380,16 +419,19 @@ class FolderListings
             }
         }
 
-        // Appends to found the positions of the names with name's key (whose KeyHash is hash).
-        void NamesFolding(const char *name, uint32_t hash, std::vector<uint32_t> *found) const
+        // Appends to found the positions of the names with the key of name (length bytes, whose
+        // KeyHash is hash).
+        void NamesFolding(const char *name, size_t length, uint32_t hash,
+                          std::vector<uint32_t> *found) const
         {
             if (slots.empty()) {
                 return;
             }
             const size_t mask = slots.size() - 1;
             for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
-                if (SameKey(names[slots[slot] - 1], name)) {
-                    found->push_back(slots[slot] - 1);
+                const uint32_t i = slots[slot] - 1;
+                if (hashes[i] == hash && SameKey(Name(i), Length(i), name, length)) {
+                    found->push_back(i);
                 }
             }
         }
@@ -409,7 +451,7 @@ class FolderListings
         // spellings can match.
         candidates_.clear();
         if (listing.read) {
-            listing.NamesFolding(name, hash, &candidates_);
+            listing.NamesFolding(name, strlen(name), hash, &candidates_);
             if (candidates_.empty()) {
                 return nullptr;
             }
@@ -426,6 +468,36 @@ class FolderListings
         return nullptr;
     }
 
+    // The path under which the name is found through the search list's entry index, as a new
+    // string; NULL when it is not there.
+    char *LocateInEntry(size_t index, const Sought &sought)
+    {
+        const char *name = sought.name;
+        if (entry_file_names_.size() != search_dirs.size()) {
+            entry_file_names_.clear();
+            for (const std::string &dir : search_dirs) {
+                entry_file_names_.push_back(HasSeparator(dir) ? M_PathFileName(dir.c_str())
+                                                              : nullptr);
+            }
+        }
+        const std::string &dir = search_dirs[index];
+        // An entry may name the data file itself rather than its folder.
+        if (entry_file_names_[index] != nullptr &&
+            M_StringEqualIgnoringCase(entry_file_names_[index], name)) {
+            char *found = FindAnyCase(dir.c_str());
+            if (found != nullptr) {
+                return found;
+            }
+        }
+        if (!sought.bare_name) {
+            const std::string path = dir + PL_DirSeparator() + name;
+            return FindAnyCase(path.c_str());
+        }
+        // The folder's listing is kept by entry, so a name costs one look-up in its set.
+        const Folder &folder = FolderAt(index, dir);
+        return FindIn(folder.second, folder.first, name, sought.hash);
+    }
+
     // The search list's entry index, dir, as a folder, listed at the first ask.
     const Folder &FolderAt(size_t index, const std::string &dir)
     {
@@ -440,14 +512,14 @@ class FolderListings
 
     static void AddName(const char *name, void *user_data)
     {
-        static_cast<Listing *>(user_data)->names.emplace_back(name);
+        static_cast<Listing *>(user_data)->Add(name);
     }
 
     static bool Holds(const Listing &listing, const std::vector<uint32_t> &candidates,
                       const std::string &spelling)
     {
         for (uint32_t i : candidates) {
-            if (PL_SameFileName(listing.names[i].c_str(), spelling.c_str())) {
+            if (PL_SameFileName(listing.Name(i), spelling.c_str())) {
                 return true;
             }
         }
@@ -479,7 +551,7 @@ class FolderListings
             listing.read = true;
             listing.BuildSet();
         } else {
-            listing.names.clear();
+            listing = Listing();
             listing.read = errno == ENOENT || errno == ENOTDIR;
         }
         return *made;
@@ -504,22 +576,46 @@ char *D_LocateDataFile(const char *name)
 
 const DataFileInfo **D_FindAllDataFiles(unsigned mission_mask)
 {
-    auto **list = static_cast<const DataFileInfo **>(
-        I_Realloc(nullptr, (NUM_DATA_FILES + 1) * sizeof(const DataFileInfo *)));
-    int count = 0;
-    FolderListings folders;
+    std::vector<const DataFileInfo *> wanted;
+    std::vector<FolderListings::Sought> sought;
     for (const DataFileInfo &row : data_files) {
         const unsigned bit = static_cast<unsigned>(row.mission);
-        if (bit >= 32 || ((mission_mask >> bit) & 1u) == 0) {
-            continue;
+        if (bit < 32 && ((mission_mask >> bit) & 1u) != 0) {
+            wanted.push_back(&row);
+            sought.push_back(FolderListings::Seek(row.name));
         }
-        char *found = folders.FindAnyCase(row.name);
-        if (found == nullptr) {
-            found = folders.Locate(row.name);
+    }
+    // Only whether each file is found counts here, not where, so the folders can be taken one
+    // at a time: the current folder, then each search list entry for the names still missing,
+    // its listing dropped once they have all been looked for in it.
+    std::vector<bool> found(wanted.size(), false);
+    size_t missing = wanted.size();
+    FolderListings folders;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        char *path = folders.FindAnyCase(wanted[k]->name);
+        found[k] = path != nullptr;
+        missing -= found[k] ? 1 : 0;
+        free(path);
+    }
+    if (missing > 0) {
+        D_BuildSearchDirs();
+    }
+    for (size_t i = 0; missing > 0 && i < search_dirs.size(); ++i) {
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            if (!found[k] && folders.FoundInEntry(i, sought[k])) {
+                found[k] = true;
+                --missing;
+            }
         }
-        if (found != nullptr) {
-            free(found);
-            list[count++] = &row;
+        folders.ForgetEntry(i);
+    }
+
+    auto **list = static_cast<const DataFileInfo **>(
+        I_Realloc(nullptr, (wanted.size() + 1) * sizeof(const DataFileInfo *)));
+    int count = 0;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        if (found[k]) {
+            list[count++] = wanted[k];
         }
     }
     list[count] = nullptr;

@@ -221,6 +221,7 @@ TEST_F(DataFileSearch, FileNamedDirectlyInTheEnvironmentIsFound)
     EXPECT_EQ(Located("vorn2.wad"), file);
     // The entry stands for its own file name only.
     EXPECT_EQ(Located("vorn.wad"), "(none)");
+    EXPECT_EQ(FoundNames(MISSION_MASK_ALL), (std::vector<std::string>{"vorn2.wad"}));
 }
 
 TEST_F(DataFileSearch, FileInAnotherLetterCaseIsFoundInTheExecutableDirectory)
