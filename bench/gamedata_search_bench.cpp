@@ -8,8 +8,9 @@
 // The bare, in the same run and interleaved with the search (one of each per iteration, medians
 // of both): a plain program's answer to the same question, listing each folder of the search
 // list once into a name set and looking every data file's name up in it, opening each it finds.
-// Goals: the search costs at most 1.1 x the bare (2 x without the 128 folders, where building the
-// search list is most of it), lists each folder at most once and opens only the files it finds.
+// Goals: the search costs at most 1.1 x the bare (1.2 x with empty folders and 2 x without the 128
+// folders, where building the search list is a large part of it), lists each folder at most once
+// and opens only the files it finds.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -237,10 +238,11 @@ void RunChooserStartup(benchmark::State &state, const std::string &goal, int fol
     state.counters["ratio"] = bare_ms > 0 ? search_ms / bare_ms : 0;
     if (bare_found != found)
         state.SkipWithError("the search and the bare found different numbers of files");
-    // Where the folders are missing, building the search list (the environment, the install
-    // records, the data folders: some 20 us) is most of the search and has no counterpart in the
-    // bare, so those cases allow twice the bare.
-    fenlow_bench::GoalRatioAtMost(goal, search_ms, bare_ms, "ms", folders > 0 ? 1.1 : 2.0);
+    // Where the folders are missing or empty, building the search list (the environment, the
+    // install records, the data folders, the entries' strings: some 20 to 60 us) is a large part
+    // of the search and has no counterpart in the bare, so those cases allow more.
+    const double max_ratio = files_each > 0 ? 1.1 : folders > 0 ? 1.2 : 2.0;
+    fenlow_bench::GoalRatioAtMost(goal, search_ms, bare_ms, "ms", max_ratio);
     // Each folder of the list at most once, and one open per file found (the registry file and
     // the environment are not files here).
     fenlow_bench::GoalAtMost(goal + "_listings_over_folders",

@@ -1,26 +1,35 @@
-// The setup program's start-up and its cost while idle.
+// The setup program's start-up and its cost while idle, each beside a bare SDL program that does
+// the same work by the same means (bench/helpers/bare_frame.h: the same window flags, a renderer
+// asked for vertical sync, one streaming texture painted and presented once), measured in the same
+// run, one of each per iteration in turn, the figures the medians of those samples.
 //
 // BM_ProcessToFirstFrame: whole programs, as a player starts them: the built program
 // (build/fenlow-setup, copied into a fresh folder with its saved pair) from its start to its
-// first presented frame, beside a bare SDL program (bench_bare_first_frame) that opens a 640 x 400
-// window and presents once, from its start to that frame, the two started alternately in the same
-// run. A library preloaded into both ends each right after that frame. Counters: setup_ms,
-// bare_ms, ratio (goal 1.3 at most). BM_ProcessToFirstFrameX11 does the same on a private Xvfb.
+// first presented frame, beside the bare program (bench_bare_first_frame) from its start to its
+// frame. A library preloaded into both ends each right after that frame. Goal: 1.3 x the bare.
+// BM_ProcessToFirstFrameX11 does the same on a private Xvfb.
+//
+// BM_ChooserProcessToFirstFrame: the same for the game chooser (no game named) with VORNWADPATH
+// naming 126 folders of 200 files each, every game's data file in the last: the chooser searches
+// them all before its first frame; the bare lists the same folders first. Goal: 1.15 x the bare.
 //
 // BM_StartupToFirstFrame: the setup's own part of that, in this process with SDL's dummy video
 // driver, from a processed command line to the first presented frame: game choice, bindings,
 // both configuration files read (a saved pair beside the program), the music pack folder, the
 // main menu, the screen with its palette, icon and title, and one desktop redraw with present;
-// beside the bare program's part in the same process (video started, the window, one frame
-// presented, all closed again), one of each per iteration (setup_ms, bare_ms, ratio). Neither
-// includes starting a process and loading the libraries, which both programs pay and which is
-// most of a start, so its ratio shows the setup's own work rather than what a player waits for.
-// BM_StartupToFirstFrameX11 does the same on a private Xvfb.
+// beside the bare frame in the same process (video started, the frame presented; the closing of
+// either is not timed). Neither includes starting a process and loading the libraries, which both
+// programs pay and which is most of a start, so its ratio shows the setup's own work rather than
+// what a player waits for. Goal: 2 x the bare (the bare frame on the dummy driver costs less than
+// reading the files and building the menu). BM_StartupToFirstFrameX11 does the same on a private
+// Xvfb: 1.5 x.
 //
-// BM_IdleWakeupsAtMainMenu: the built program (build/fenlow-setup) at its main menu under a
-// private Xvfb, left alone for 5 s; counts the context switches of all its threads (voluntary and
-// involuntary, as the kernel counts them). Goal: none. BM_IdleWakeupsDummyDriver does the same
-// with SDL's dummy video driver, which has no event wait of its own.
+// BM_IdleWakeupsAtMainMenu: the built program at its main menu under a private Xvfb, left alone
+// for 5 s, beside the bare program waiting for events as long; counts the context switches of
+// each one's main thread (voluntary and involuntary, as the kernel counts them; the renderer's
+// own threads are counted apart). Goal: none on the setup's main thread.
+// BM_IdleWakeupsDummyDriver does the same with SDL's dummy video driver, which has no event wait
+// of its own, so both programs poll: goal 1.1 x the bare's main-thread switches.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -33,6 +42,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_goal.h"
+#include "bench/helpers/bare_frame.h"
 #include "config/m_config.h"
 #include "config/m_controls.h"
 #include "core/m_argv.h"
@@ -75,41 +86,33 @@ void WriteSavedPair(const std::string &program)
     ResetAll();
 }
 
-// The counters of a start-up benchmark: the setup's and the bare program's mean times over the
-// iterations, and their ratio.
-void ReportAgainstBare(benchmark::State &state, double setup, double bare)
+// The counters and goal of a start-up benchmark: the medians of the setup's and the bare
+// program's samples (in seconds) and their ratio.
+void ReportAgainstBare(benchmark::State &state, const std::string &goal,
+                       const std::vector<double> &setup, const std::vector<double> &bare,
+                       double max_ratio)
 {
-    double passes = static_cast<double>(state.iterations());
-    state.counters["setup_ms"] = setup / passes * 1e3;
-    state.counters["bare_ms"] = bare / passes * 1e3;
-    state.counters["ratio"] = bare > 0 ? setup / bare : 0;
-}
-
-// A bare SDL program's start: video, a 640 x 400 window, a renderer, one cleared frame presented,
-// and everything closed again.
-void BareFirstFrame()
-{
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window *window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 400, 0);
-    SDL_Renderer *renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (renderer != nullptr) {
-        SDL_RenderClear(renderer);
-        SDL_RenderPresent(renderer);
-        SDL_DestroyRenderer(renderer);
-    }
-    if (window != nullptr)
-        SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const double setup_ms = fenlow_bench::Median(setup) * 1e3;
+    const double bare_ms = fenlow_bench::Median(bare) * 1e3;
+    state.counters["setup_ms"] = setup_ms;
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? setup_ms / bare_ms : 0;
+    fenlow_bench::GoalRatioAtMost(goal, setup_ms, bare_ms, "ms", max_ratio);
 }
 
 // The setup's own start-up to the first frame on the dummy driver or a private X server, beside
 // the bare program's first frame, one of each per iteration.
 void StartupToFirstFrame(benchmark::State &state, bool x11)
 {
+    const std::string goal = x11 ? "startup_in_process_x11" : "startup_in_process";
+    // On the dummy driver the bare frame is cheap beside what only the setup does here (two
+    // files read, the menu built, a whole desktop drawn), so it allows twice the bare; what a
+    // player waits for is held to 1.3 x by the whole-program benchmarks.
+    const double max_ratio = x11 ? 1.5 : 2.0;
     xsession::XServer x;
     if (x11 && !x.Start()) {
         state.SkipWithError("no X server could be started");
+        fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
     fixtures::ScopedEnv driver("SDL_VIDEODRIVER", x11 ? "x11" : "dummy");
@@ -121,8 +124,8 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
     const char *args[] = {program.c_str(), "-game", "quolm"};
 
     // Each iteration times one start-up and one bare first frame, so that both see the same state
-    // of the machine.
-    double startup = 0, bare = 0;
+    // of the machine; the closing of either is outside the timed regions.
+    std::vector<double> startup, bare;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         M_SetArguments(3, args);
@@ -130,14 +133,24 @@ void StartupToFirstFrame(benchmark::State &state, bool x11)
         SelectGame(ContinueSetup);
         SetupOpenScreen();
         TS_DrawDesktop();
-        startup += Seconds(std::chrono::steady_clock::now() - start);
+        startup.push_back(Seconds(std::chrono::steady_clock::now() - start));
         TS_ScreenClose();
         ResetAll();
+
         start = std::chrono::steady_clock::now();
-        BareFirstFrame();
-        bare += Seconds(std::chrono::steady_clock::now() - start);
+        BareFrame frame;
+        const bool shown = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && BareFrameOpen(&frame) == 0;
+        bare.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        BareFrameClose(&frame);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!shown) {
+            state.SkipWithError("the bare frame failed");
+            fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
+            x.Stop();
+            return;
+        }
     }
-    ReportAgainstBare(state, startup, bare);
+    ReportAgainstBare(state, goal, startup, bare, max_ratio);
     x.Stop();
 }
 
@@ -186,11 +199,42 @@ double RunToExit(const std::vector<std::string> &argv, const std::vector<std::st
 
 std::string SetupProgramPath();
 
-void ProcessToFirstFrame(benchmark::State &state, bool x11)
+// Folders as a games collection has them, made once for the program: count folders of
+// files_each files, every game's main data file in the last; path() names them for VORNWADPATH.
+class GamesFolders
 {
+  public:
+    GamesFolders(int count, int files_each)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string folder = tmp_.file("games" + std::to_string(i));
+            std::filesystem::create_directories(folder);
+            for (int f = 0; f < files_each; ++f)
+                fixtures::WriteFile(folder + "/map" + std::to_string(f) + ".wad", "x");
+            if (i == count - 1) {
+                for (const char *name : {"vorn2.wad", "brevane.wad", "quolm.wad", "pellox1.wad"})
+                    fixtures::WriteFile(folder + "/" + name, "data");
+            }
+            path_ += (i > 0 ? ";" : "") + folder;
+        }
+    }
+    const std::string &path() const { return path_; }
+
+  private:
+    fixtures::TempDir tmp_;
+    std::string path_;
+};
+
+// Whole programs to their first frame: the setup (the chooser when chooser is true, with
+// VORNWADPATH filling the search list with full folders; otherwise -game quolm) and the bare
+// program, in turn.
+void ProcessToFirstFrame(benchmark::State &state, const std::string &goal, bool x11, bool chooser)
+{
+    const double max_ratio = chooser ? 1.15 : 1.3;
     xsession::XServer x;
     if (x11 && !x.Start()) {
         state.SkipWithError("no X server could be started");
+        fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
     fixtures::TempDir dir;
@@ -204,57 +248,92 @@ void ProcessToFirstFrame(benchmark::State &state, bool x11)
                                                   {"XDG_DATA_HOME", dir.file("xdg")},
                                                   {"HOME", dir.path()},
                                                   {"LD_PRELOAD", FENLOW_FIRST_FRAME_EXIT}};
+    std::vector<std::string> setup_args = {program, "-game", "quolm"};
+    if (chooser) {
+        // The search list holds "." and the program's folder first, then these up to its 128.
+        static const GamesFolders folders(MAX_DATA_SEARCH_DIRS - 2, 200);
+        changes["VORNWADPATH"] = folders.path();
+        setup_args = {program};
+    }
     std::vector<std::string> env =
         x11 ? x.ClientEnvironment(changes) : xsession::Environment(changes);
-    double setup = 0, bare = 0;
+    std::vector<double> setup, bare;
     for (auto _ : state) {
-        double s = RunToExit({program, "-game", "quolm"}, env, dir.path());
+        double s = RunToExit(setup_args, env, dir.path());
         double b = RunToExit({FENLOW_BARE_FIRST_FRAME}, env, dir.path());
         if (s < 0 || b < 0) {
             state.SkipWithError(s < 0 ? "the setup program did not reach its first frame"
                                       : "the bare program failed");
-            break;
+            fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
+            x.Stop();
+            return;
         }
-        setup += s;
-        bare += b;
+        setup.push_back(s);
+        bare.push_back(b);
     }
-    ReportAgainstBare(state, setup, bare);
+    ReportAgainstBare(state, goal, setup, bare, max_ratio);
     x.Stop();
 }
 
 void BM_ProcessToFirstFrame(benchmark::State &state)
 {
-    ProcessToFirstFrame(state, false);
+    ProcessToFirstFrame(state, "process_first_frame", false, false);
 }
 BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ProcessToFirstFrameX11(benchmark::State &state)
 {
-    ProcessToFirstFrame(state, true);
+    ProcessToFirstFrame(state, "process_first_frame_x11", true, false);
 }
 BENCHMARK(BM_ProcessToFirstFrameX11)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Context switches of every thread of process pid so far.
-long ContextSwitches(pid_t pid)
+void BM_ChooserProcessToFirstFrame(benchmark::State &state)
 {
+    ProcessToFirstFrame(state, "chooser_first_frame_128x200", false, true);
+}
+BENCHMARK(BM_ChooserProcessToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ChooserProcessToFirstFrameX11(benchmark::State &state)
+{
+    ProcessToFirstFrame(state, "chooser_first_frame_128x200_x11", true, true);
+}
+BENCHMARK(BM_ChooserProcessToFirstFrameX11)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Context switches of one thread (task tid of process pid) so far; -1 when it is not there.
+long ThreadContextSwitches(pid_t pid, const std::string &tid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+    if (!status)
+        return -1;
     long total = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// Context switches of process pid so far: of its main thread, and of all its threads.
+struct Switches {
+    long main = 0, all = 0;
+};
+
+Switches ContextSwitches(pid_t pid)
+{
+    Switches switches;
+    switches.main = ThreadContextSwitches(pid, std::to_string(pid));
     std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR *dir = opendir(tasks.c_str());
     if (dir == nullptr)
-        return -1;
+        return Switches{-1, -1};
     while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream status(tasks + "/" + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        }
+        if (entry->d_name[0] != '.')
+            switches.all += std::max(0L, ThreadContextSwitches(pid, entry->d_name));
     }
     closedir(dir);
-    return total;
+    return switches;
 }
 
 std::string SetupProgramPath()
@@ -265,11 +344,40 @@ std::string SetupProgramPath()
     return path;
 }
 
+// Starts argv, waits for its window (or 1 s on the dummy driver) and 1 s more for its first
+// frames to settle, and counts its context switches over the next 5 s. false when it did not
+// come up.
+bool SwitchesWhileIdle(xsession::XServer &x, bool x11, const std::vector<std::string> &argv,
+                       const std::map<std::string, std::string> &env, const std::string &dir,
+                       const char *window, Switches *idle)
+{
+    xsession::Child program;
+    if (!program.Start(argv, x11 ? x.ClientEnvironment(env) : xsession::Environment(env), dir))
+        return false;
+    if (x11 && x.FindWindow(window, 10000).empty()) {
+        program.Stop();
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(x11 ? 1 : 2));
+    Switches before = ContextSwitches(program.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    Switches after = ContextSwitches(program.pid());
+    program.Stop();
+    if (before.main < 0 || after.main < 0)
+        return false;
+    idle->main = after.main - before.main;
+    idle->all = after.all - before.all;
+    return true;
+}
+
 void IdleWakeups(benchmark::State &state, bool x11)
 {
+    const std::string goal =
+        x11 ? "idle_main_thread_wakeups_main_menu_x11" : "idle_main_thread_wakeups_main_menu_dummy";
     xsession::XServer x;
     if (x11 && !x.Start()) {
         state.SkipWithError("no X server could be started");
+        fenlow_bench::GoalUnmeasured(goal, !x11, x11 ? 0 : 1.1);
         return;
     }
     fixtures::TempDir dir;
@@ -278,20 +386,28 @@ void IdleWakeups(benchmark::State &state, bool x11)
                                               {"XDG_DATA_HOME", dir.file("xdg")},
                                               {"HOME", dir.path()}};
     for (auto _ : state) {
-        xsession::Child program;
-        program.Start({dir.file("fenlow-setup"), "-game", "quolm"},
-                      x11 ? x.ClientEnvironment(env) : xsession::Environment(env), dir.path());
-        if (x11 && x.FindWindow("^Fenlow Quolm Setup", 10000).empty()) {
-            state.SkipWithError("the program's window never appeared");
+        Switches setup, bare;
+        if (!SwitchesWhileIdle(x, x11, {dir.file("fenlow-setup"), "-game", "quolm"}, env,
+                               dir.path(), "^Fenlow Quolm Setup", &setup) ||
+            !SwitchesWhileIdle(x, x11, {FENLOW_BARE_FIRST_FRAME, "idle"}, env, dir.path(), "^bare$",
+                               &bare)) {
+            state.SkipWithError("a program did not come up");
+            fenlow_bench::GoalUnmeasured(goal, !x11, x11 ? 0 : 1.1);
+            x.Stop();
             return;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1)); // let the first frames settle
-        long before = ContextSwitches(program.pid());
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        long after = ContextSwitches(program.pid());
-        state.counters["wakeups_in_5s"] = static_cast<double>(after - before);
-        state.counters["wakeups_per_s"] = static_cast<double>(after - before) / 5.0;
-        program.Stop();
+        state.counters["main_thread_in_5s"] = static_cast<double>(setup.main);
+        state.counters["all_threads_in_5s"] = static_cast<double>(setup.all);
+        state.counters["bare_main_thread_in_5s"] = static_cast<double>(bare.main);
+        state.counters["bare_all_threads_in_5s"] = static_cast<double>(bare.all);
+        if (x11) {
+            // The main loop sleeps until input: not one wake-up while nothing happens.
+            fenlow_bench::GoalAtMost(goal, static_cast<double>(setup.main), "", 0);
+        } else {
+            // Both poll the dummy driver; the setup's loop must add no wake-ups of its own.
+            fenlow_bench::GoalRatioAtMost(goal, static_cast<double>(setup.main),
+                                          static_cast<double>(bare.main), "", 1.1);
+        }
     }
     x.Stop();
 }
@@ -310,4 +426,7 @@ BENCHMARK(BM_IdleWakeupsDummyDriver)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return fenlow_bench::RunBenchmarksAndReportGoals(argc, argv);
+}

@@ -1,22 +1,23 @@
-/* A bare SDL program: video, a 640 x 400 window, a renderer, one cleared frame presented, and
- * everything closed again. The start-up benchmark sets it beside the setup program. */
-#include <SDL.h>
+/* A bare SDL program: video, then the frame of bare_frame.h presented once, and everything closed
+ * again. With the argument "idle" it waits for events after that frame until it is asked to quit,
+ * as an idle program does. The start-up benchmark sets it beside the setup program. */
+#include "bare_frame.h"
+
+#include <string.h>
 
 int main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
-    SDL_Window *window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 400, 0);
-    SDL_Renderer *renderer = window != NULL ? SDL_CreateRenderer(window, -1, 0) : NULL;
-    if (renderer == NULL)
+    BareFrame frame;
+    if (BareFrameOpen(&frame) != 0)
         return 2;
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
+    if (argc > 1 && strcmp(argv[1], "idle") == 0) {
+        SDL_Event event;
+        while (SDL_WaitEvent(&event) && event.type != SDL_QUIT) {
+        }
+    }
+    BareFrameClose(&frame);
     SDL_Quit();
     return 0;
 }
