@@ -172,14 +172,18 @@ static void SpinDraw(TS_Widget *widget)
     if (!spin->editing) {
         FormatValue(spin);
     }
-    // Right-aligned; a value longer than the cells (one read from a file, outside the bounds) is
-    // cut to them, so the arrow after it stays in place.
+    // Right-aligned. A value longer than the cells (one read from a file, outside the bounds) is
+    // cut to them, its last cell a raw 175 (») saying that more follows, so the arrow after it
+    // stays in place.
     int cells = static_cast<int>(widget->w) - 4;
     int lead = cells - TS_Utf8Length(spin->text);
-    if (lead > 0) {
+    if (lead >= 0) {
         TS_DrawSpaces(lead);
+        TS_DrawText(spin->text);
+    } else if (cells > 0) {
+        TS_DrawTextFit(spin->text, cells - 1);
+        TS_DrawGlyphs("\xaf");
     }
-    TS_DrawTextFit(spin->text, lead > 0 ? cells - lead : cells);
     TS_RestoreColours(&saved);
 
     TS_SetFg(TS_COLOUR_BRIGHT_CYAN);

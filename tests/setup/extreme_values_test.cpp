@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_inputbox.h"
 #include "ui/ts_screen.h"
@@ -54,6 +56,10 @@ std::vector<ExtremeValue> ExtremeValues()
         {"MinusBig", "-1e39"},
         {"NaN", "nan"},
         {"Inf", "inf"},
+        // The largest float as the files write it ("1e39" reads as 1.39: the letter is taken
+        // for a decimal separator).
+        {"FloatMax", "340282346638528859811704183484516925440.000000"},
+        {"MinusFloatMax", "-340282346638528859811704183484516925440.000000"},
         {"Empty", "\"\""},
         {"Long", "\"" + LongString() + "\""},
     };
@@ -92,6 +98,34 @@ std::vector<std::string> &Seen()
     return seen;
 }
 
+// The harness of the running test, and the name its pictures start with (none: no pictures).
+fixtures::ScreenHarness *harness = nullptr;
+std::string picture_prefix;
+
+// Saves the gamepad and mouse windows as drawn, once per run, when FENLOW_SAVE_SCREENS names a
+// folder: for a person to look at what extreme values look like.
+void MaybePicture(TS_Window *window)
+{
+    if (harness == nullptr || picture_prefix.empty() || window->title == nullptr)
+        return;
+    static const char *const pictured[] = {"Gamepad/Joystick configuration", "Analog Settings",
+                                           "Configure axis", "Mouse configuration",
+                                           "Additional mouse buttons"};
+    for (const char *title : pictured) {
+        if (strcmp(window->title, title) != 0)
+            continue;
+        std::string name = picture_prefix + "-" + title;
+        for (char &c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '-';
+        if (std::find(Seen().begin(), Seen().end(), name) != Seen().end())
+            return;
+        Seen().push_back(name);
+        TS_DrawDesktop();
+        shelltest::MaybeSaveScreen(*harness, name.c_str());
+    }
+}
+
 bool OnDesktop(TS_Window *window)
 {
     for (int i = 0; i < TS_WindowCount(); ++i)
@@ -126,6 +160,7 @@ void ExpectDrawnInBounds(TS_Window *window, const std::string &where)
 {
     SCOPED_TRACE(where);
     Seen().push_back(window->title != nullptr ? window->title : "");
+    MaybePicture(window);
     TS_LayoutWindow(window);
     EXPECT_GE(window->frame_x, 0);
     EXPECT_GE(window->frame_y, 0);
@@ -182,6 +217,11 @@ void PressThrough(TS_Window *window, const std::string &where, int depth)
         TS_Widget *widget = widgets[i];
         if (TS_TableFocusOn(window, widget) != 1)
             continue;
+        if (widget->ops == &TS_SpinControlOps) {
+            // Stepped both ways from the value as read (the focus already clamped it).
+            shelltest::Press(window, TS_KEY_LEFT);
+            shelltest::Press(window, TS_KEY_RIGHT);
+        }
         shelltest::Press(window, TS_KEY_ENTER);
         if (!OnDesktop(window))
             return;
@@ -208,13 +248,16 @@ class ExtremeValuesTest : public ::testing::TestWithParam<ExtremeValue>
     void SetUp() override
     {
         shelltest::ResetShell();
-        ASSERT_EQ(TS_ScreenOpen(), 1);
+        ASSERT_TRUE(screen.ok());
+        harness = &screen;
     }
     void TearDown() override
     {
         shelltest::ResetShell();
-        TS_ScreenClose();
+        harness = nullptr;
+        picture_prefix.clear();
     }
+    fixtures::ScreenHarness screen;
 };
 
 TEST_P(ExtremeValuesTest, EveryWindowOfEveryGameStaysInsideItsFrame)
@@ -227,6 +270,10 @@ TEST_P(ExtremeValuesTest, EveryWindowOfEveryGameStaysInsideItsFrame)
         const GameEntry &entry = game_entries[run / 2];
         bool joystick_mode = run % 2 == 1;
         SCOPED_TRACE(std::string(entry.name) + (joystick_mode ? ", joystick mode" : ""));
+        // Pictures of one game, in both modes.
+        picture_prefix = entry.mission == quolm ? std::string("extreme-") + GetParam().name +
+                                                      (joystick_mode ? "-joystick" : "")
+                                                : "";
         shelltest::ResetShell();
         fixtures::TempDir dir;
         ASSERT_TRUE(fixtures::WriteFile(dir.file(entry.main_config),

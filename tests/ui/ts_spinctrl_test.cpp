@@ -190,7 +190,7 @@ TEST_F(SpinControlTest, AValueWiderThanTheControlIsCutToItsCellsWithTheArrowInPl
     TS_SpinControl *spin = TS_NewIntSpin(&value, 0, 9);
     Open(TS_NewIntSpin(&other, 0, 9), spin);
     EXPECT_EQ(spin->w, 6u);
-    EXPECT_EQ(screen.Row(spin->y, spin->x, 6), "\u2190 12 \u2192");
+    EXPECT_EQ(screen.Row(spin->y, spin->x, 6), "\u2190 1\u00bb \u2192");
     EXPECT_EQ(screen.Row(spin->y, spin->x + 6, 3), "   ") << "nothing drawn past the control";
     EXPECT_EQ(value, 12345) << "not clamped before it changes or takes the focus";
 }
