@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "setup/screen.h"
 #include "setup/mode.h"
+#include "ui/ts_screen.h"
+#include "ui/ts_scrollpane.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_sdl.h"
@@ -218,7 +220,15 @@ TS_Window *ShowFailureMessage(const char *title, const std::string &text)
     while (!body.empty() && body.back() == '\n')
         body.pop_back();
     TS_Window *window = TS_NewWindow(title);
-    TS_TableAdd(window, TS_NewLabel(WrapMessageText(body, MESSAGE_WIDTH).c_str()));
+    TS_Label *label = TS_NewLabel(WrapMessageText(body, MESSAGE_WIDTH).c_str());
+    // Rows the screen leaves the text: the frame, the title bar, the window's blank first row
+    // and the action row with its line. A longer text (a path of thousands of characters)
+    // scrolls in a pane, so the title and "Close" stay on the screen and nothing is lost.
+    int room = TS_SCREEN_H - (title != nullptr ? 3 : 1) - 1 - 2;
+    if (label->height > room)
+        TS_TableAdd(window, TS_NewScrollPane(0, room, label));
+    else
+        TS_TableAdd(window, label);
     TS_WindowSetAction(window, 0, nullptr);
     TS_WindowSetAction(window, 2, nullptr);
     TS_WindowSetAction(window, 1, TS_NewCloseAction(window));

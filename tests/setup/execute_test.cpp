@@ -12,6 +12,8 @@
 
 #include "setup/binding.h"
 #include "tests/setup/shell_fixture.h"
+#include "tests/setup/widget_walk.h"
+#include "tests/support/screen_harness.h"
 #include "ui/ts_window.h"
 
 using fixtures::FileExists;
@@ -328,6 +330,43 @@ TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTh
         EXPECT_EQ(ReadFile(context->response_path), expected);
         LaunchRun(context);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(FailureMessageTest, APathTallerThanTheScreenScrollsWithTitleAndCloseOnTheScreen)
+{
+    shelltest::ResetShell();
+    fixtures::ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    std::string path;
+    while (path.size() < 5000)
+        path += "/fenlow-\u00fc" + std::to_string(path.size());
+    TS_Window *window = ShowFailureMessage("Save failed", "Could not save " + path + "\nNo room");
+    TS_DrawDesktop();
+    EXPECT_GE(window->frame_y, 0);
+    EXPECT_LE(window->frame_y + window->frame_h, 25);
+    EXPECT_LE(window->frame_x + window->frame_w, 80);
+    int x, y;
+    ASSERT_TRUE(screen.Find("Save failed", &x, &y));
+    EXPECT_EQ(y, window->frame_y + 1);
+    ASSERT_TRUE(screen.Find("ESC=Close", &x, &y));
+    EXPECT_EQ(y, window->frame_y + window->frame_h - 2);
+
+    // Every line is kept: the pane scrolls down to the last one.
+    auto panes = shelltest::FindAll<TS_ScrollPane>(window, &TS_ScrollPaneOps);
+    ASSERT_EQ(panes.size(), 1u);
+    EXPECT_FALSE(screen.Find("No room", &x, &y));
+    for (int i = 0; i < 200 && !screen.Find("No room", &x, &y); ++i) {
+        shelltest::Press(window, TS_KEY_PGDN);
+        TS_DrawDesktop();
+    }
+    EXPECT_TRUE(screen.Find("No room", &x, &y));
+    shelltest::MaybeSaveScreen(screen, "failure-message-long-path");
+    shelltest::ResetShell();
 }
 
 } // namespace
