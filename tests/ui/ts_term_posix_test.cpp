@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/i_system.h"
+
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
@@ -111,6 +122,67 @@ TEST(TermOpenTest, RefusesWithoutATerminalAndSaysWhy)
     EXPECT_EQ(TS_TermIsOpen(), 0);
     EXPECT_STREQ(TS_TermError(), "standard input and output are not both terminals");
     EXPECT_EQ(TS_TermNextKey(TS_KEYS_NORMAL), -1);
+}
+
+// A child on a pseudo-terminal of its own opens the terminal screen and then does what ends
+// it; the parent reads everything the child wrote to its terminal. The child's exit status, or
+// 128 + the signal that ended it.
+int RunOnATerminal(void (*end)(void), std::string *written)
+{
+    int master = -1;
+    struct winsize size = {30, 100, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (!TS_ScreenOpenTerminal())
+            _exit(3);
+        TS_PresentAll();
+        end();
+        _exit(4);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the child's side is closed
+        written->append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(TermRestoreTest, AFatalErrorGivesTheTerminalBackBeforeItsMessage)
+{
+    std::string written;
+    int status = RunOnATerminal([] { I_Error("The data folder vanished"); }, &written);
+    EXPECT_EQ(status, 255);
+    // xterm's way back from the screen the setup drew on, then the message on the normal one.
+    size_t back = written.rfind("\033[?1049l");
+    size_t message = written.rfind("The data folder vanished");
+    ASSERT_NE(back, std::string::npos) << testing::PrintToString(written);
+    ASSERT_NE(message, std::string::npos) << testing::PrintToString(written);
+    EXPECT_LT(back, message) << testing::PrintToString(written);
+}
+
+TEST(TermRestoreTest, SigintAndSighupGiveTheTerminalBackAndEndByTheSignal)
+{
+    for (int sig : {SIGINT, SIGHUP}) {
+        static int sent;
+        sent = sig;
+        std::string written;
+        int status = RunOnATerminal([] { raise(sent); }, &written);
+        EXPECT_EQ(status, 128 + sig) << "signal " << sig;
+        EXPECT_NE(written.find("\033[?1049l"), std::string::npos) << "signal " << sig;
+    }
 }
 
 } // namespace
