@@ -212,6 +212,31 @@ TEST_F(Screen, DrawTextMapsCodePointsAndStopsAtMalformedBytes)
     EXPECT_EQ(Pos(), std::make_pair(1, 2));
 }
 
+TEST_F(Screen, DrawTextFitCutsAtWholeCodePointsAndPadsToItsCells)
+{
+    struct Case {
+        const char *text;
+        int cells;
+        const char *row; // the cells from column 2 as code page bytes, '.' never drawn
+    };
+    const Case cases[] = {
+        {"ab\u00fc\u00e9cd", 4, "ab\x81\x82.."}, // cut after the second two-byte letter
+        {"ab", 4, "ab  .."},                     // padded with spaces
+        {"abc", 0, "......"},                    // no cells, nothing drawn
+        {"abc", -3, "......"},
+        {"\u00fc\xff\xfe", 4, "\x81   .."}, // a malformed sequence ends the text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        TS_ScreenBufferCreate();
+        TS_MoveTo(2, 3);
+        TS_DrawTextFit(c.text, c.cells);
+        EXPECT_EQ(Row(3, 2, 8), c.row);
+        EXPECT_EQ(Pos(), std::make_pair(2 + (c.cells > 0 ? c.cells : 0), 3));
+        EXPECT_EQ(Row(3, 0, 2), "..");
+    }
+}
+
 TEST_F(Screen, DrawGlyphsWritesRawBytesAndControls)
 {
     TS_MoveTo(0, 0);
