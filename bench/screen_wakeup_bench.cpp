@@ -1,12 +1,16 @@
-// Wake-ups of the whole process (context switches of all its threads, as the kernel counts them)
-// while the main loop's wait runs for 5 s on an idle screen and on a screen with one blinking
-// cell. Each pass waits with TS_WaitForEvent (0), takes what is pending and presents, as the
-// desktop's main loop does. A helper thread ends the run with one event after 5 s; its own one
-// or two switches are in the count. "wakeups" is the whole process over the 5 s, "in_waits" the
-// part spent inside the waits, "passes" the number of times the wait ended before the helper's
-// event; the rest of the switches are the presents' (the renderer's threads included). Run it under
-// a real video driver (for example a private X server: xvfb-run -a with SDL_VIDEODRIVER=x11): the
-// dummy driver has no way to sleep until input, so SDL polls it every millisecond.
+// How often the main loop's wait ends while nothing happens: 5 s on an idle screen and on a
+// screen with one blinking cell, on a private Xvfb of its own (SDL's x11 driver; the dummy driver
+// has no way to sleep until input, so SDL polls it every millisecond). Each pass waits with
+// TS_WaitForEvent (0), takes what is pending and presents, as the desktop's main loop does. A
+// helper thread ends the run with one event after 5 s; that last wake-up is not counted. The run
+// starts half-way between two changes of the blink, so it holds exactly 20 of them.
+//
+// The figures that matter are the loop's: its passes per second (the times the wait ended before
+// the helper's event) and the main thread's wake-ups inside its waits (its voluntary context
+// switches there, as the kernel counts them). Goals: on the idle screen no pass and no main-thread
+// wake-up; with a blinking cell at most 4 passes a second (the blink shows and hides twice a
+// second) and no wake-up beyond one per pass. The whole process's switches, the renderer's own
+// threads included, are reported as a counter (all_threads_per_s) but are not the loop's doing.
 //
 // BM_SpeechIdleAtMainMenu: the same wait at a menu window with speech on, speaking to a
 // speech-dispatcher of the benchmark's own (dummy output module): once the menu has been said,
@@ -14,6 +18,8 @@
 // (goal: their context switches = 0).
 #include "bench/bench_goal.h"
 #include "platform/platform.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/speech_daemon_posix.h"
 #include "ui/ts_button.h"
@@ -25,6 +31,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -36,32 +43,135 @@
 #include <string>
 #include <thread>
 
-// Sum of voluntary and non-voluntary context switches over every thread of the process.
-static long long ContextSwitches(void)
+namespace
+{
+
+// Context switches of one thread (task) of this process, as the kernel counts them: the
+// voluntary ones alone (each a sleep, so each end of one a wake-up) or with the involuntary ones
+// (preemptions, which a loaded machine adds); -1 when they cannot be read.
+long long TaskSwitches(const std::string &task, bool voluntary_only)
+{
+    std::string path = "/proc/self/task/" + task + "/status";
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return -1;
+    long long total = 0, n = 0;
+    char line[256];
+    while (fgets(line, sizeof(line), f)) {
+        if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+            (!voluntary_only && sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1))
+            total += n;
+    }
+    fclose(f);
+    return total;
+}
+
+// The sum over every thread of the process.
+long long AllSwitches()
 {
     long long total = 0;
     DIR *dir = opendir("/proc/self/task");
     if (dir == nullptr)
         return -1;
     while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::string path = std::string("/proc/self/task/") + entry->d_name + "/status";
-        FILE *f = fopen(path.c_str(), "r");
-        if (f == nullptr)
-            continue;
-        char line[256];
-        long long n;
-        while (fgets(line, sizeof(line), f)) {
-            if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-                sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-                total += n;
-        }
-        fclose(f);
+        if (entry->d_name[0] != '.')
+            total += std::max(0LL, TaskSwitches(entry->d_name, false));
     }
     closedir(dir);
     return total;
 }
+
+void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
+{
+    const std::string passes_goal = goal + "_loop_passes_per_s";
+    const std::string wakeups_goal = goal + "_main_thread_wakeups_per_s";
+    const double max_passes = blink ? 4 : 0;
+    xsession::XServer x;
+    if (!x.Start()) {
+        state.SkipWithError("no X server could be started");
+        fenlow_bench::GoalUnmeasured(passes_goal, false, max_passes);
+        fenlow_bench::GoalUnmeasured(wakeups_goal, false, max_passes);
+        return;
+    }
+    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
+    {
+        fixtures::ScreenHarness screen("normal");
+        if (!screen.ok()) {
+            state.SkipWithError(
+                (std::string("the screen did not open: ") + SDL_GetError()).c_str());
+            fenlow_bench::GoalUnmeasured(passes_goal, false, max_passes);
+            fenlow_bench::GoalUnmeasured(wakeups_goal, false, max_passes);
+            x.Stop();
+            return;
+        }
+        TS_MoveTo(10, 10);
+        TS_SetFg(TS_COLOUR_WHITE);
+        TS_SetBg(TS_COLOUR_RED, blink ? 1 : 0);
+        TS_DrawText(blink ? "blinking" : "steady");
+        TS_PresentAll();
+        // Let the window's first events (exposure, focus) arrive and be taken before counting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screen.Flush();
+
+        const std::string main_task = std::to_string(getpid());
+        const int seconds = 5;
+        for (auto _ : state) {
+            // Start half-way (110 to 140 ms) between two changes of the blink (every 250 ms of
+            // SDL's clock), so that the 5 s hold exactly 20 of them and neither end falls near
+            // one.
+            for (int waited = 0; waited < 1000 && (SDL_GetTicks() + 140) % 250 > 30; ++waited)
+                SDL_Delay(1);
+            std::atomic<bool> done{false};
+            long long passes = 0, in_waits = 0;
+            const long long all_before = AllSwitches();
+            auto start = std::chrono::steady_clock::now();
+            std::thread stopper([&done, seconds] {
+                std::this_thread::sleep_for(std::chrono::seconds(seconds));
+                done = true;
+                SDL_Event e;
+                memset(&e, 0, sizeof(e));
+                e.type = SDL_USEREVENT;
+                SDL_PushEvent(&e);
+            });
+            // Bounded: the helper's event ends the loop after 5 s; a pass count far past what
+            // any blinking needs ends it too.
+            for (int pass = 0; pass < 100000; ++pass) {
+                const long long w0 = TaskSwitches(main_task, true);
+                TS_WaitForEvent(0);
+                if (done)
+                    break; // the helper's event: not a pass of the loop
+                in_waits += TaskSwitches(main_task, true) - w0;
+                while (TS_NextKey() > 0) {
+                }
+                TS_PresentAll();
+                ++passes;
+            }
+            stopper.join();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const long long all = AllSwitches() - all_before;
+            state.SetIterationTime(elapsed);
+            state.counters["passes_per_s"] = static_cast<double>(passes) / elapsed;
+            state.counters["main_thread_wakeups_per_s"] = static_cast<double>(in_waits) / elapsed;
+            state.counters["all_threads_per_s"] = static_cast<double>(all) / elapsed;
+            fenlow_bench::GoalAtMost(passes_goal, static_cast<double>(passes) / elapsed, "/s",
+                                     max_passes);
+            // Every wake-up of the main thread inside the waits is a pass's (one each at most).
+            fenlow_bench::GoalAtMost(wakeups_goal, static_cast<double>(in_waits) / elapsed, "/s",
+                                     max_passes);
+        }
+        state.SetLabel(SDL_GetCurrentVideoDriver());
+    }
+    x.Stop();
+}
+
+void BM_WaitWakeups(benchmark::State &state, bool blink)
+{
+    WaitWakeups(state, blink ? "wait_blinking" : "wait_idle", blink);
+}
+
+} // namespace
 
 // Context switches of each thread of the process, by thread id.
 static std::map<std::string, long long> ThreadSwitches(void)
@@ -89,59 +199,6 @@ static std::map<std::string, long long> ThreadSwitches(void)
     }
     closedir(dir);
     return threads;
-}
-
-static void BM_WaitWakeups(benchmark::State &state, bool blink)
-{
-    fixtures::ScreenHarness screen("normal");
-    if (!screen.ok()) {
-        state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
-        return;
-    }
-    TS_MoveTo(10, 10);
-    TS_SetFg(TS_COLOUR_WHITE);
-    TS_SetBg(TS_COLOUR_RED, blink ? 1 : 0);
-    TS_DrawText(blink ? "blinking" : "steady");
-    TS_PresentAll();
-    screen.Flush();
-
-    const int seconds = 5;
-    for (auto _ : state) {
-        std::atomic<bool> done{false};
-        long long passes = 0;
-        auto start = std::chrono::steady_clock::now();
-        long long before = ContextSwitches();
-        std::thread stopper([&done, seconds] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            done = true;
-            SDL_Event e;
-            memset(&e, 0, sizeof(e));
-            e.type = SDL_USEREVENT;
-            SDL_PushEvent(&e);
-        });
-        long long in_waits = 0;
-        for (;;) {
-            long long w0 = ContextSwitches();
-            TS_WaitForEvent(0);
-            in_waits += ContextSwitches() - w0;
-            if (done)
-                break; // the helper's event: not a pass of the loop
-            while (TS_NextKey() > 0) {
-            }
-            TS_PresentAll();
-            ++passes;
-        }
-        long long after = ContextSwitches();
-        stopper.join();
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        state.counters["wakeups"] = static_cast<double>(after - before);
-        state.counters["wakeups_per_s"] = (after - before) / elapsed;
-        state.counters["in_waits"] = static_cast<double>(in_waits);
-        state.counters["passes"] = static_cast<double>(passes);
-    }
-    state.SetLabel(SDL_GetCurrentVideoDriver());
 }
 
 static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
