@@ -36,8 +36,9 @@ int BareFrameOpen(BareFrame *frame)
     const char *folders = getenv("VORNWADPATH");
     if (folders != NULL)
         ListFolders(folders);
-    frame->window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     BARE_W, BARE_H, SDL_WINDOW_ALLOW_HIGHDPI);
+    frame->window =
+        SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, BARE_W, BARE_H,
+                         SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (frame->window == NULL)
         return -1;
     frame->renderer = SDL_CreateRenderer(frame->window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -49,6 +50,7 @@ int BareFrameOpen(BareFrame *frame)
                                        SDL_TEXTUREACCESS_STREAMING, BARE_W, BARE_H);
     if (frame->texture == NULL)
         return -1;
+    SDL_SetTextureScaleMode(frame->texture, SDL_ScaleModeNearest);
     void *pixels = NULL;
     int pitch = 0;
     if (SDL_LockTexture(frame->texture, NULL, &pixels, &pitch) != 0)

@@ -1,9 +1,9 @@
 /* The bare program of the start-up benchmarks: what the setup does before its first frame, by the
  * same means and nothing more. The folders named by VORNWADPATH are listed (when it is set), as
- * the setup's data-file search lists them; then a 640 x 400 window allowing high DPI, a renderer
- * asked for vertical sync, one streaming ARGB texture of the window's size painted through a
- * lock, copied and presented once. Used by the bare program (bare_first_frame.c) and in-process by
- * the start-up benchmark. */
+ * the setup's data-file search lists them; then a resizable 640 x 400 window allowing high DPI,
+ * a renderer asked for vertical sync, one streaming ARGB texture of the window's size drawn with
+ * nearest filtering, painted through a lock, copied and presented once. Used by the bare program
+ * (bare_first_frame.c) and in-process by the start-up benchmark. */
 #ifndef FENLOW_BENCH_BARE_FRAME_H
 #define FENLOW_BENCH_BARE_FRAME_H
 
