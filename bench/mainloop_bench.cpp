@@ -1,14 +1,20 @@
 // One pass of the main loop's redraw (layout, drawing into the cells and presenting) over a
-// desktop of five open windows with 30 widgets each, on SDL's dummy video driver, beside one
-// present of the same screen measured in the same run (counters present_us and ratio; goal: a
-// pass costs 1.5 presents at most).
-
+// desktop of five open windows with 30 widgets each, on SDL's dummy video driver, beside a bare
+// SDL program's pass in the same run, one of each per iteration in turn (medians of both): its
+// own window of the same size and flags, a renderer asked for vertical sync as the screen's is,
+// one streaming texture of the same format and filter, and per pass a clear, a copy to the
+// centre and a present, without an upload, since a redraw of a desktop that did not change
+// shows nothing new. Goal: a pass costs at most 1.5 x the bare's, and the toolkit's layout and
+// drawing alone (BM_DesktopLayoutAndDraw) at most half of it.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "bench/bench_goal.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_button.h"
 #include "ui/ts_checkbox.h"
@@ -82,50 +88,135 @@ struct FiveWindows {
     std::vector<TS_Window *> windows;
 };
 
+// The bare program: a window of w x h with the screen's flags, a renderer asked for vertical sync
+// and a streaming texture of w x h drawn with nearest filtering, holding a picture already.
+class BareProgram
+{
+  public:
+    BareProgram(int w, int h) : w_(w), h_(h)
+    {
+        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                   SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+        if (window_ != nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ != nullptr)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (texture_ != nullptr) {
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            std::vector<Uint32> picture(static_cast<size_t>(w) * h, 0xFF3366AAu);
+            SDL_UpdateTexture(texture_, nullptr, picture.data(), w * 4);
+        }
+    }
+    ~BareProgram()
+    {
+        if (texture_ != nullptr)
+            SDL_DestroyTexture(texture_);
+        if (renderer_ != nullptr)
+            SDL_DestroyRenderer(renderer_);
+        if (window_ != nullptr)
+            SDL_DestroyWindow(window_);
+    }
+    BareProgram(const BareProgram &) = delete;
+    BareProgram &operator=(const BareProgram &) = delete;
+    bool ok() const { return texture_ != nullptr; }
+
+    // One pass: clear, copy to the centre of the output, present.
+    void Pass()
+    {
+        SDL_RenderClear(renderer_);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        SDL_Rect dst = {(ow - w_) / 2, (oh - h_) / 2, w_, h_};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+
+  private:
+    int w_, h_;
+    SDL_Window *window_ = nullptr;
+    SDL_Renderer *renderer_ = nullptr;
+    SDL_Texture *texture_ = nullptr;
+};
+
 void BM_MainLoopRedraw(benchmark::State &state)
 {
+    const char *goal = "mainloop_redraw_five_windows";
     fixtures::ScreenHarness screen;
     if (!screen.ok()) {
         state.SkipWithError("the screen did not open");
+        fenlow_bench::GoalUnmeasured(goal, true, 1.5);
+        return;
+    }
+    BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
+    if (!bare_program.ok()) {
+        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 1.5);
         return;
     }
     FiveWindows desktop;
-    auto start = std::chrono::steady_clock::now();
+    TS_DrawDesktop(); // the steady state: the desktop has been drawn once
+    bare_program.Pass();
+    std::vector<double> pass, bare;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         TS_DrawDesktop();
+        auto end = std::chrono::steady_clock::now();
+        bare_program.Pass();
+        pass.push_back(std::chrono::duration<double>(end - start).count() * 1e6);
+        bare.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count() * 1e6);
     }
-    double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The baseline in the same run: a present of the same cells alone, as often.
-    long passes = static_cast<long>(state.iterations());
-    start = std::chrono::steady_clock::now();
-    for (long i = 0; i < passes; ++i) {
-        TS_PresentAll();
-    }
-    double present =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["present_us"] = present / static_cast<double>(passes) * 1e6;
-    state.counters["ratio"] = present > 0 ? pass / present : 0;
+    const double pass_us = fenlow_bench::Median(pass), bare_us = fenlow_bench::Median(bare);
+    state.counters["pass_us"] = pass_us;
+    state.counters["bare_us"] = bare_us;
+    state.counters["ratio"] = bare_us > 0 ? pass_us / bare_us : 0;
+    fenlow_bench::GoalRatioAtMost(goal, pass_us, bare_us, "us", 1.5);
 }
 BENCHMARK(BM_MainLoopRedraw)->Unit(benchmark::kMicrosecond);
 
-// The same pass without the present: the toolkit's own share (measure, layout, cell drawing).
+// The same pass without the present: the toolkit's own share (measure, layout, cell drawing),
+// beside the bare's pass as above. Goal: at most half the bare's present.
 void BM_DesktopLayoutAndDraw(benchmark::State &state)
 {
+    const char *goal = "mainloop_layout_and_draw_five_windows";
     fixtures::ScreenHarness screen;
     if (!screen.ok()) {
         state.SkipWithError("the screen did not open");
+        fenlow_bench::GoalUnmeasured(goal, true, 0.5);
+        return;
+    }
+    BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
+    if (!bare_program.ok()) {
+        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        fenlow_bench::GoalUnmeasured(goal, true, 0.5);
         return;
     }
     FiveWindows desktop;
+    std::vector<double> draw, bare;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         for (TS_Window *window : desktop.windows) {
             TS_DrawWindow(window);
         }
         benchmark::ClobberMemory();
+        auto end = std::chrono::steady_clock::now();
+        bare_program.Pass();
+        draw.push_back(std::chrono::duration<double>(end - start).count() * 1e6);
+        bare.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count() * 1e6);
     }
+    const double draw_us = fenlow_bench::Median(draw), bare_us = fenlow_bench::Median(bare);
+    state.counters["draw_us"] = draw_us;
+    state.counters["bare_us"] = bare_us;
+    state.counters["ratio"] = bare_us > 0 ? draw_us / bare_us : 0;
+    fenlow_bench::GoalRatioAtMost(goal, draw_us, bare_us, "us", 0.5);
 }
 BENCHMARK(BM_DesktopLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return fenlow_bench::RunBenchmarksAndReportGoals(argc, argv);
+}
