@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -79,11 +82,15 @@ class WineEndToEndTest : public ::testing::Test
     // Starts the program in its folder with "-game quolm" and the extra arguments, waits for its
     // window and presses the keys; the program's exit status (-1 when it did not end in time).
     int RunWithKeys(const std::vector<std::string> &keys,
-                    const std::vector<std::string> &extra_args = {})
+                    const std::vector<std::string> &extra_args = {},
+                    const std::string &stderr_path = "")
     {
         std::vector<std::string> argv = {"wine", folder.file("fenlow-setup.exe"), "-game", "quolm"};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         xsession::Child program;
+        int err = stderr_path.empty()
+                      ? -1
+                      : open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // SDL's Windows video driver with its software renderer: Wine here has no OpenGL.
         EXPECT_TRUE(
             program.Start(argv,
@@ -91,7 +98,9 @@ class WineEndToEndTest : public ::testing::Test
                                                {"SDL_AUDIODRIVER", "dummy"},
                                                {"SDL_RENDER_DRIVER", "software"},
                                                {"FENLOW_FAKEGAME_RECORD", WindowsPath(record())}}),
-                          folder.path()));
+                          folder.path(), -1, true, err));
+        if (err >= 0)
+            close(err);
         // -2: the main menu's desktop never appeared. The destructor ends a program still running.
         return x.PressKeysAndWait(program, "^Fenlow Quolm Setup ver 7\\.0\\.0$", keys,
                                   WINDOW_WAIT_MS, EXIT_WAIT_MS);
@@ -151,6 +160,28 @@ TEST_F(WineEndToEndTest, LaunchRow_RunsTheGameWithTheResponseFileInTemp)
     const std::string rsp_here = WineOutput({"wine", "winepath", "-u", rsp});
     ASSERT_NE(rsp_here, "");
     EXPECT_FALSE(fixtures::FileExists(rsp_here)) << "removed afterwards";
+}
+
+// Speech under Wine: SAPI's voice starts, or one line on standard error says why it cannot
+// (for each attempt: the start and the F12 that turns it on again); the program runs on either
+// way and quits as usual.
+TEST_F(WineEndToEndTest, Speech_StartsOrSaysWhyAndTheProgramRunsOn)
+{
+    const std::string err_path = folder.file("stderr.txt");
+    ASSERT_EQ(
+        RunWithKeys({"Return", "Escape", "F12", "F5", "Escape", "Return"}, {"-speech"}, err_path),
+        0);
+    EXPECT_TRUE(fixtures::FileExists(folder.file("quolm.cfg"))) << "the quit saved as usual";
+    std::string err = WithoutCarriageReturns(fixtures::ReadFile(err_path));
+    size_t reasons = 0;
+    for (size_t at = err.find("Speech is off: "); at != std::string::npos;
+         at = err.find("Speech is off: ", at + 1))
+        ++reasons;
+    printf("speech under Wine: %s\n", reasons == 0 ? "started" : err.c_str());
+    if (reasons > 0) {
+        EXPECT_EQ(reasons, 2u) << "once at the start, once for the F12 that turned it on: " << err;
+        EXPECT_THAT(err, HasSubstr("SAPI")) << err;
+    }
 }
 
 } // namespace
