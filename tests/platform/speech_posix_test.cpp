@@ -69,6 +69,19 @@ TEST_F(SpeechDaemonPlatformTest, TextsReachTheServiceInOrderAndInterruptionsCanc
     EXPECT_EQ(PL_SpeechIsOpen(), 1);
 }
 
+// What a server on the network names itself is spoken, so it may hold anything: a line of a
+// lone full stop (the protocol's end of a message) or markup stays part of the text, and no line
+// of it becomes a command.
+TEST_F(SpeechDaemonPlatformTest, HostileTextStaysText)
+{
+    const std::string hostile = "Fen <b>hall</b> & co\n.\nSET SELF RATE 100\nend";
+    ASSERT_EQ(PL_SpeechOpen(), 1);
+    PL_Speak(hostile.c_str(), PL_SPEAK_INTERRUPT);
+    PL_Speak("after", 0);
+    ASSERT_TRUE(daemon.WaitForMessages({hostile, "after"}, 5000)) << daemon.Log();
+    EXPECT_EQ(Count(daemon.Log(), "DATA:|SET SELF RATE"), 0u) << daemon.Log();
+}
+
 TEST_F(SpeechDaemonPlatformTest, ServiceThatGoesAwayTurnsSpeechOffWithOneLine)
 {
     ASSERT_EQ(PL_SpeechOpen(), 1);
