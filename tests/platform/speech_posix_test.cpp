@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 
 #include <gio/gio.h>
+#include <poll.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -120,15 +122,33 @@ class SessionBus
   public:
     bool Start()
     {
-        std::string address = "unix:path=" + dir_.file("bus");
-        if (!daemon_.Start(
-                {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
-                xsession::Environment({}), dir_.path()))
+        // The daemon prints its address once it listens; its socket file appears a moment before.
+        int fds[2];
+        if (pipe(fds) != 0)
             return false;
-        for (int i = 0; i < 250 && !fixtures::FileExists(dir_.file("bus")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        address_ = address;
-        return fixtures::FileExists(dir_.file("bus"));
+        bool started =
+            daemon_.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           "--print-address=1", "--address=unix:path=" + dir_.file("bus")},
+                          xsession::Environment({}), dir_.path(), fds[1]);
+        close(fds[1]);
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (started && line.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd = {fds[0], POLLIN, 0};
+            char buffer[256];
+            if (poll(&pfd, 1, 100) <= 0)
+                continue;
+            ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            line.append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (line.find('\n') == std::string::npos)
+            return false;
+        address_ = line.substr(0, line.find('\n'));
+        return true;
     }
     // Serves org.a11y.Status on the name org.a11y.Bus with the given answer.
     bool Serve(bool enabled)
