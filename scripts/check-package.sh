@@ -3,6 +3,8 @@
 # (build/ by default), unpacks it into a scratch folder, checks its file list and dependencies,
 # runs the unpacked program with "-version", and checks the desktop entries and the manual page.
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "check-package: line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 out=$(mktemp -d)
