@@ -1,5 +1,12 @@
 // ts_speech: the describer registry, the walk of a window in reading order, the row labels and
 // the focus follower that turns focus and value changes into utterances for the platform.
+//
+// Sections:
+//   Kinds and the window's tree   the registry, wrappers, the reading-order walk, the focus
+//   Descriptions                  tidy texts, utterances, row labels, rows read whole
+//   Static text                   labels naming their row, rows of text, a window's leading text
+//   Speaking changes              one change's utterances, typing, action keys
+//   The module's routines         registration, description helpers, on/off, the follower
 
 #include "ui/ts_speech.h"
 
@@ -22,6 +29,8 @@
 
 namespace
 {
+
+// --- Kinds and the window's tree ------------------------------------------------------------
 
 struct KindEntry {
     const TS_WidgetOps *kind;
@@ -114,6 +123,17 @@ template <typename Visit> bool Walk(TS_Widget *root, Visit &&visit)
     return true;
 }
 
+// The index of child among the table's cells; -1 when it is not one of them.
+int CellIndex(const TS_Table *table, const TS_Widget *child)
+{
+    for (int i = 0; i < table->count; ++i) {
+        if (table->cells[i] == child) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // The window holding widget (the outermost container), or the widget itself.
 TS_Widget *Root(TS_Widget *widget)
 {
@@ -141,6 +161,8 @@ TS_Widget *FocusedLeaf(TS_Window *window)
     }
     return nullptr;
 }
+
+// --- Descriptions ----------------------------------------------------------------------------
 
 // Blanks collapsed and trimmed: labels pad themselves with spaces and break lines for the eye.
 std::string Tidy(const char *text)
@@ -198,13 +220,7 @@ bool RowLabel(TS_Widget *widget, char *buffer, size_t size)
             continue;
         }
         auto *table = static_cast<TS_Table *>(parent);
-        int index = -1;
-        for (int i = 0; i < table->count; ++i) {
-            if (table->cells[i] == child) {
-                index = i;
-                break;
-            }
-        }
+        int index = CellIndex(table, child);
         if (index < 0) {
             continue;
         }
@@ -259,12 +275,7 @@ std::string RowUtterance(TS_Widget *widget, const std::string &own)
         return own;
     }
     auto *table = static_cast<TS_Table *>(child->parent);
-    int index = -1;
-    for (int i = 0; i < table->count; ++i) {
-        if (table->cells[i] == child) {
-            index = i;
-        }
-    }
+    int index = CellIndex(table, child);
     if (index < 0) {
         return own;
     }
@@ -291,6 +302,8 @@ std::string FullUtterance(TS_Widget *widget, TS_Description *d)
     std::string own = Utterance(*d);
     return ReadsRow(widget) ? RowUtterance(widget, own) : own;
 }
+
+// --- Speaking changes ------------------------------------------------------------------------
 
 // Spoken parts of one change: the first interrupts (unless speech was just turned on), the rest
 // follow it.
@@ -322,6 +335,8 @@ class Speaker
     bool spoke_ = false;
 };
 
+// --- Static text -----------------------------------------------------------------------------
+
 // Whether text is the label cell of a row that also holds something to read (a widget it
 // names): such a label is spoken as that widget's name, not on its own.
 bool LabelsItsRow(TS_Widget *text)
@@ -330,12 +345,7 @@ bool LabelsItsRow(TS_Widget *text)
         return false;
     }
     auto *table = static_cast<TS_Table *>(text->parent);
-    int index = -1;
-    for (int i = 0; i < table->count; ++i) {
-        if (table->cells[i] == text) {
-            index = i;
-        }
-    }
+    int index = CellIndex(table, text);
     if (index < 0) {
         return false;
     }
@@ -373,11 +383,9 @@ std::string TextSaid(TS_Widget *text)
         return Tidy(own.name);
     }
     auto *table = static_cast<TS_Table *>(text->parent);
-    int index = -1;
-    for (int i = 0; i < table->count; ++i) {
-        if (table->cells[i] == text) {
-            index = i;
-        }
+    int index = CellIndex(table, text);
+    if (index < 0) {
+        return Tidy(own.name);
     }
     int row_start = index - index % table->columns;
     std::string out;
@@ -496,6 +504,8 @@ std::string SpokenKeyName(int key)
 }
 
 } // namespace
+
+// --- The module's routines ---------------------------------------------------------------------
 
 void TS_SpeechDescribeKind(const TS_WidgetOps *kind, TS_Describer describer)
 {
