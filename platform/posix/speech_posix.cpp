@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/system_queries.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,9 @@
 
 namespace
 {
+
+// The longest wait for the desktop's answer about a screen reader, at start-up.
+constexpr int SCREEN_READER_WAIT_MS = 1000;
 
 struct Utterance {
     std::string text;
@@ -152,19 +156,19 @@ void PL_SystemSpeak(const char *text, int flags)
     }
 }
 
-int PL_SystemScreenReaderRunning(void)
+namespace
 {
-    // Only a bus that is there is asked: GLib would otherwise try to launch one.
-    const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || address[0] == '\0') {
-        return 0;
-    }
+
+// The accessibility bus's answer on the session bus at address: 1 when a screen reader runs.
+// Every wait in it ends when cancel is cancelled.
+int AskScreenReaderStatus(const std::string &address, GCancellable *cancel)
+{
     GError *error = nullptr;
     GDBusConnection *bus = g_dbus_connection_new_for_address_sync(
-        address,
+        address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, cancel, &error);
     if (bus == nullptr) {
         g_clear_error(&error);
         return 0;
@@ -174,7 +178,7 @@ int PL_SystemScreenReaderRunning(void)
     GVariant *reply = g_dbus_connection_call_sync(
         bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.a11y.Status", "ScreenReaderEnabled"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, SCREEN_READER_WAIT_MS, cancel, &error);
     int running = 0;
     if (reply != nullptr) {
         GVariant *value = nullptr;
@@ -188,9 +192,47 @@ int PL_SystemScreenReaderRunning(void)
         g_variant_unref(reply);
     }
     g_clear_error(&error);
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    // Closed without waiting for the bus's answer to the close.
+    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
     g_object_unref(bus);
     return running;
+}
+
+} // namespace
+
+int PL_SystemScreenReaderRunning(void)
+{
+    // Only a bus that is there is asked: GLib would otherwise try to launch one.
+    const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || address[0] == '\0') {
+        return 0;
+    }
+    // A bus that takes the connection but never answers (a wedged session) must not hold the
+    // start: the question is asked on a thread of its own and given up after the wait.
+    struct Question {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        int running = 0;
+    } question;
+    GCancellable *cancel = g_cancellable_new();
+    std::thread asker([&question, cancel, bus = std::string(address)] {
+        int running = AskScreenReaderStatus(bus, cancel);
+        std::lock_guard<std::mutex> lock(question.mutex);
+        question.running = running;
+        question.done = true;
+        question.answered.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> lock(question.mutex);
+        if (!question.answered.wait_for(lock, std::chrono::milliseconds(SCREEN_READER_WAIT_MS),
+                                        [&question] { return question.done; })) {
+            g_cancellable_cancel(cancel);
+        }
+    }
+    asker.join();
+    g_object_unref(cancel);
+    return question.done ? question.running : 0;
 }
 
 #endif

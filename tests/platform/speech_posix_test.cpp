@@ -6,11 +6,14 @@
 
 #include <gio/gio.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -228,6 +231,24 @@ TEST(ScreenReaderPosixTest, ReadsTheAccessibilityBusStatusOfTheSessionBus)
     {
         fixtures::ScopedEnv gone("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/fenlow/bus");
         EXPECT_EQ(PL_ScreenReaderRunning(), 0);
+    }
+    {
+        // A bus that takes the connection and never answers: given up after the wait.
+        fixtures::TempDir dir;
+        int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un where = {};
+        where.sun_family = AF_UNIX;
+        std::string path = dir.file("mute-bus");
+        ASSERT_LT(path.size(), sizeof(where.sun_path));
+        memcpy(where.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof(where)), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+        fixtures::ScopedEnv mute("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str());
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(PL_ScreenReaderRunning(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        close(listener);
     }
     if (!xsession::ExecutableOnPath("dbus-daemon"))
         GTEST_SKIP() << "dbus-daemon is needed for the rest";
