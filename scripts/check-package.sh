@@ -49,11 +49,14 @@ depend_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ :].*//')
 program="$out/root/usr/bin/fenlow-setup"
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 [ -n "$needed" ] || { echo "the packaged program names no library" >&2; exit 1; }
+# Read whole, once: an awk that stops early on a pipe would end ldd by SIGPIPE, which pipefail
+# counts as a failure.
+resolved=$(ldd "$program")
 for library in $needed; do
   # The dynamic loader is listed by its path alone.
-  path=$(ldd "$program" | awk -v name="$library" '
+  path=$(awk -v name="$library" '
     $1 == name && $2 == "=>" { print $3; exit }
-    $1 ~ "/" && $2 != "=>" { n = split($1, part, "/"); if (part[n] == name) { print $1; exit } }')
+    $1 ~ "/" && $2 != "=>" { n = split($1, part, "/"); if (part[n] == name) { print $1; exit } }' <<<"$resolved")
   [ -n "$path" ] || { echo "$library: not found on this system" >&2; exit 1; }
   # The package database may list the file under /usr or without it (merged /usr).
   owner=""
