@@ -481,28 +481,6 @@ void SpeakTyping(Speaker &speaker, const std::string &before, const std::string 
     }
 }
 
-// Spoken names of the keys that window actions use.
-std::string SpokenKeyName(int key)
-{
-    switch (key) {
-    case TS_KEY_ESCAPE:
-        return "Escape";
-    case TS_KEY_ENTER:
-        return "Enter";
-    case TS_KEY_BACKSPACE:
-        return "Backspace";
-    case TS_KEY_TAB:
-        return "Tab";
-    case TS_KEY_DEL:
-        return "Delete";
-    default:
-        break;
-    }
-    char name[20];
-    TS_KeyName(key, name, sizeof(name));
-    return name;
-}
-
 } // namespace
 
 // --- The module's routines ---------------------------------------------------------------------
@@ -567,6 +545,21 @@ void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size)
         return true;
     });
     Copy(buffer, static_cast<size_t>(size), heading.c_str());
+}
+
+void TS_SpeechKeyName(int key, char *buffer, int size)
+{
+    const char *spoken = key == TS_KEY_ESCAPE      ? "Escape"
+                         : key == TS_KEY_ENTER     ? "Enter"
+                         : key == TS_KEY_BACKSPACE ? "Backspace"
+                         : key == TS_KEY_TAB       ? "Tab"
+                         : key == TS_KEY_DEL       ? "Delete"
+                                                   : nullptr;
+    if (spoken != nullptr) {
+        Copy(buffer, static_cast<size_t>(size), spoken);
+    } else {
+        TS_KeyName(key, buffer, static_cast<size_t>(size));
+    }
 }
 
 void TS_SpeechReadRow(TS_Widget *widget)
@@ -682,14 +675,16 @@ void TS_SpeechReadWindow(void)
         }
         return true;
     });
+    // "Escape, Close; Enter, Select": each action describes itself as its key and label.
     std::string actions;
-    for (TS_Widget *widget : top->actions) {
-        if (widget != nullptr) {
-            auto *action = static_cast<TS_WindowAction *>(widget);
-            if (!actions.empty()) {
-                actions += "; ";
+    for (TS_Widget *action : top->actions) {
+        if (action != nullptr) {
+            TS_Description d{};
+            TS_DescribeWidget(action, &d);
+            std::string said = Utterance(d);
+            if (!said.empty()) {
+                actions += (actions.empty() ? "" : "; ") + said;
             }
-            actions += SpokenKeyName(action->key) + ", " + Tidy(action->label);
         }
     }
     speaker.Say(actions);

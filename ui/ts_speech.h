@@ -45,6 +45,9 @@ void TS_SpeechGroupPosition(TS_Widget *widget, int (*same)(TS_Widget *widget, TS
 // none).
 void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size);
 
+// The name a key is spoken by ("Escape", "Enter", "F10"), into buffer.
+void TS_SpeechKeyName(int key, char *buffer, int size);
+
 // Makes widget (a focusable cell of a table row, such as a list entry) speak its whole row, every
 // cell in order, when it is focused. Forgotten when the widget is destroyed.
 void TS_SpeechReadRow(TS_Widget *widget);

@@ -16,6 +16,7 @@
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_separator.h"
+#include "ui/ts_speech.h"
 #include "ui/ts_utf8.h"
 
 static TS_WindowAction *AsAction(TS_Widget *widget)
@@ -97,10 +98,21 @@ TS_WindowAction *TS_AsWindowAction(TS_Widget *widget)
     return widget != nullptr && widget->ops == &action_ops ? AsAction(widget) : nullptr;
 }
 
+// "Escape, Close": read with the window's actions.
+static void DescribeAction(TS_Widget *widget, TS_Description *out)
+{
+    TS_WindowAction *action = AsAction(widget);
+    char key[20];
+    TS_SpeechKeyName(action->key, key, sizeof(key));
+    TS_Format(out->name, sizeof(out->name), "%s", key);
+    TS_Format(out->role, sizeof(out->role), "%s", action->label);
+}
+
 TS_WindowAction *TS_NewAction(int key, const char *label)
 {
     TS_WindowAction *action = TS_AllocWidget<TS_WindowAction>();
     TS_WidgetInit(action, &action_ops);
+    TS_SpeechDescribeKind(&action_ops, DescribeAction);
     action->label = TS_CopyText(label);
     action->key = key;
     return action;
