@@ -188,9 +188,18 @@ const char *M_ExecutableBaseName(void)
 
 void M_RecordExeDirectory(void)
 {
+    free(exe_directory);
+    exe_directory = nullptr;
+    // A bare name was found through PATH (or given by a launcher that names no folder): the
+    // current folder has nothing to do with the program, so the system says where it lies.
+    if (M_PathFileName(myargv[0]) == myargv[0]) {
+        exe_directory = PL_ExecutableFolder();
+        if (exe_directory != nullptr) {
+            return;
+        }
+    }
     char *directory = M_PathDirectory(myargv[0]);
     char separator[2] = {PL_DirSeparator(), '\0'};
-    free(exe_directory);
     exe_directory = M_StringJoin(directory, separator);
     free(directory);
 }

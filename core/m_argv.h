@@ -10,8 +10,10 @@ extern int myargv_count;
 // Capacity of the array that response-file expansion builds (at most 99 entries result).
 constexpr int MAX_ARGUMENTS = 100;
 
-// Directory part of myargv[0] followed by the platform's separator ("." and the separator when
-// there is none). Set by M_RecordExeDirectory; owned by this module for the program's life.
+// Directory part of myargv[0] followed by the platform's separator; when myargv[0] has no
+// directory part (a bare name found through PATH), the folder of the running executable as the
+// system reports it (PL_ExecutableFolder), or "." and the separator when the system cannot tell.
+// Set by M_RecordExeDirectory; owned by this module for the program's life.
 extern char *exe_directory;
 
 // Position (1 or more) of the first argument equal to name, ignoring letter case; 0 if absent.

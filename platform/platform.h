@@ -66,6 +66,10 @@ enum {
 // is refused (PL_ENOTREGULAR). 0 on success; -1 with errno set on failure, when no temporary file
 // is left behind and the old file is as it was (a failure to flush the folder after the move
 // leaves the whole new file).
+// The temporary files that earlier saves of the same file left behind when they were killed
+// ("NAME.new-" and six letters or digits on POSIX, "NAME.new" with a process number on Windows,
+// beside the file the save writes) are removed first: only regular files, on POSIX only this
+// user's, and never one that a save still running in another process holds open.
 int PL_SaveFile(const char *path, const char *text, size_t length, int how);
 
 // The steps of a save, in their order, for the tests' failure hooks. A save in place opens the
@@ -94,6 +98,25 @@ char *PL_UserConfigFolder(const char *name);
 // absolute path), else "/tmp"; Windows "." (the current folder). Static storage or the
 // environment's own string; valid until the environment changes.
 const char *PL_DefaultTempFolder(void);
+
+// --- The program's own folder and private temporary folders ---------------------------------
+// New string: the folder that holds the running executable as the system reports it (POSIX:
+// /proc/self/exe, the real file behind any link; Windows: the module path), ending in a
+// separator; NULL when the system cannot tell.
+char *PL_ExecutableFolder(void);
+// New string: a folder for one launch's temporary files that no other user can reach, ending in
+// a separator; NULL (errno set) when none can be had. *made is 1 when the folder was made by this
+// call, and is then the caller's to remove (PL_RemoveFolder) once its files are gone; else 0.
+// POSIX: $XDG_RUNTIME_DIR when it is an absolute path to a folder of this user's that no one else
+// may enter (*made 0), else a new folder "fenlow-setup-XXXXXX" of mode 0700 made with mkdtemp in
+// PL_DefaultTempFolder. Windows: PL_DefaultTempFolder as it is (*made 0).
+char *PL_PrivateTempFolder(int *made);
+// Removes the empty folder at path: 0 on success, -1 with errno set (ENOTEMPTY when it holds
+// anything).
+int PL_RemoveFolder(const char *path);
+// The characters that separate the folders of a path list such as VORNWADPATH: ";" on Windows,
+// ";" and ":" on POSIX (whose own path lists use ":"). Static storage.
+const char *PL_PathListSeparators(void);
 
 // --- Environment ---------------------------------------------------------------------------
 // New string: the variable's value, or NULL when it is unset. Read afresh at each call (no cache).

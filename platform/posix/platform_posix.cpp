@@ -3,9 +3,9 @@
 // and never through a shell, display facts come from SDL, and MIDI outputs from the ALSA
 // sequencer.
 //
-// Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
-// registry;
-// data folders; processes and the shell; devices; network.
+// Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
+// folder and private temporary folders; environment; registry; data folders; processes and the
+// shell; devices; network.
 
 #if !defined(_WIN32)
 
@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -533,6 +534,78 @@ bool SaveInPlace(const std::string &target, const char *text, size_t length)
     return ok;
 }
 
+// Removes the temporary files that saves of target killed before their rename left beside it:
+// "NAME.new-" and the six letters or digits of mkostemp, regular files of this user. A save
+// running in another process holds a lock on its own until it has been renamed, so a file that
+// cannot be locked is in use and stays.
+void RemoveStaleTemporaries(const std::string &target)
+{
+    size_t slash = target.rfind('/');
+    std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".new-";
+    int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return;
+    }
+    DIR *dir = fdopendir(folder);
+    if (dir == nullptr) {
+        close(folder);
+        return;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (strlen(name) != prefix.size() + 6 ||
+            strncmp(name, prefix.c_str(), prefix.size()) != 0) {
+            continue;
+        }
+        bool pattern = true;
+        for (const char *p = name + prefix.size(); *p != '\0'; ++p) {
+            pattern = pattern && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+                                  (*p >= '0' && *p <= '9'));
+        }
+        if (!pattern) {
+            continue;
+        }
+        int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info, again;
+        // Still the same file under the name once it is locked: nothing else takes its place.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            again.st_dev == info.st_dev && again.st_ino == info.st_ino) {
+            unlinkat(folder, name, 0);
+        }
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Creates the save's temporary file beside target and locks it, so that no other save takes it
+// for a stale one. -1 with errno set on failure.
+int CreateTemporary(const std::string &target, std::string *temporary)
+{
+    // A cleaner of another process may remove the file between its creation and the lock: then
+    // the name no longer leads to it, and a fresh one is made.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        *temporary = target + ".new-XXXXXX";
+        int fd = mkostemp(temporary->data(), O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat own, named;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &own) == 0 &&
+            lstat(temporary->c_str(), &named) == 0 && own.st_dev == named.st_dev &&
+            own.st_ino == named.st_ino) {
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 } // namespace
 
 int PL_SaveFile(const char *path, const char *text, size_t length, int how)
@@ -555,11 +628,12 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
         }
     }
 
+    RemoveStaleTemporaries(target);
     // A fresh name beside the target, created here and nowhere else (never through a link).
-    std::string temporary = target + ".new-XXXXXX";
+    std::string temporary;
     int fd = -1;
     if (!PL_SaveStepFails(PL_SAVE_STEP_CREATE)) {
-        fd = mkostemp(temporary.data(), O_CLOEXEC);
+        fd = CreateTemporary(target, &temporary);
     }
     if (fd < 0) {
         if (settings && have_old && (errno == EACCES || errno == EPERM)) {
@@ -585,6 +659,9 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
 
     ok = ok && !PL_SaveStepFails(PL_SAVE_STEP_WRITE) && WriteAll(fd, text, length, 0);
     ok = ok && (!settings || (!PL_SaveStepFails(PL_SAVE_STEP_FLUSH) && fsync(fd) == 0));
+    // The lock lives as long as any descriptor of the open file: this one keeps it over the
+    // rename.
+    int lock = dup(fd);
     if (PL_SaveStepFails(PL_SAVE_STEP_CLOSE)) {
         CloseKeepingErrno(fd);
         ok = false;
@@ -597,6 +674,11 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
         int saved = errno;
         unlink(temporary.c_str());
         errno = saved;
+    }
+    if (lock >= 0) {
+        CloseKeepingErrno(lock);
+    }
+    if (!ok) {
         return -1;
     }
     if (settings && !FlushFolder(FolderOf(target))) {
@@ -642,6 +724,57 @@ const char *PL_DefaultTempFolder(void)
 {
     const char *tmpdir = getenv("TMPDIR");
     return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+}
+
+// --- The program's own folder and private temporary folders ---------------------------------
+
+char *PL_ExecutableFolder(void)
+{
+    char *path = PL_ExecutablePath();
+    if (path == nullptr) {
+        return nullptr;
+    }
+    // The kernel's path is absolute: the last '/' is always there.
+    *(strrchr(path, '/') + 1) = '\0';
+    return path;
+}
+
+char *PL_PrivateTempFolder(int *made)
+{
+    *made = 0;
+    // The user's runtime folder is theirs alone when it is what it should be: a folder of this
+    // user's that nobody else may enter. Any other is passed over, never trusted.
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 &&
+        S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
+        std::string folder = runtime;
+        if (folder.back() != '/') {
+            folder += '/';
+        }
+        return NewString(folder);
+    }
+    // A folder of its own in the shared one, so that no name there can be taken in advance.
+    std::string base = PL_DefaultTempFolder();
+    if (base.back() != '/') {
+        base += '/';
+    }
+    std::string pattern = base + "fenlow-setup-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return nullptr;
+    }
+    *made = 1;
+    return NewString(pattern + "/");
+}
+
+int PL_RemoveFolder(const char *path)
+{
+    return rmdir(path) == 0 ? 0 : -1;
+}
+
+const char *PL_PathListSeparators(void)
+{
+    return ";:";
 }
 
 // --- Environment ---------------------------------------------------------------------------

@@ -5,9 +5,9 @@
 // (midiOutGetDevCapsA): they are no paths, and a chosen name is stored as the system gives it.
 // Only this file includes <windows.h>.
 //
-// Sections, in the order of platform.h: paths; text conversion; files; folders; environment;
-// registry;
-// data folders; processes and the shell; devices; network.
+// Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
+// folder and private temporary folders; environment; registry; data folders; processes and the
+// shell; devices; network.
 
 #if defined(_WIN32)
 
@@ -345,6 +345,40 @@ bool SaveInPlace(const std::wstring &target, const std::string &bytes)
     return (CloseHandle(file) || Failed()) && ok;
 }
 
+// Removes the temporary files that saves of target killed before their move left beside it:
+// "NAME.new", a process number, "-" and an attempt number. A save still running elsewhere has
+// its own open without sharing, so the system refuses to delete that one.
+void RemoveStaleTemporaries(const std::wstring &target)
+{
+    size_t slash = target.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    std::wstring prefix =
+        (slash == std::wstring::npos ? target : target.substr(slash + 1)) + L".new";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((target + L".new*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        std::wstring name = found.cFileName;
+        if (name.size() <= prefix.size() ||
+            _wcsnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0 ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            continue;
+        }
+        std::wstring rest = name.substr(prefix.size());
+        size_t dash = rest.find(L'-');
+        bool pattern = dash != std::wstring::npos && dash > 0 && dash + 1 < rest.size();
+        for (size_t i = 0; pattern && i < rest.size(); ++i) {
+            pattern = i == dash || (rest[i] >= L'0' && rest[i] <= L'9');
+        }
+        if (pattern) {
+            DeleteFileW((folder + name).c_str());
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 } // namespace
 
 int PL_SaveFile(const char *path, const char *text, size_t length, int how)
@@ -383,6 +417,7 @@ int PL_SaveFile(const char *path, const char *text, size_t length, int how)
         bytes.push_back(text[i]);
     }
 
+    RemoveStaleTemporaries(target);
     // A fresh name beside the target, created here and nowhere else.
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -443,6 +478,49 @@ char *PL_UserConfigFolder(const char *name)
 const char *PL_DefaultTempFolder(void)
 {
     return ".";
+}
+
+// --- The program's own folder and private temporary folders ---------------------------------
+
+char *PL_ExecutableFolder(void)
+{
+    char *path = PL_ExecutablePath();
+    if (path == nullptr) {
+        return nullptr;
+    }
+    char *last = strrchr(path, '\\');
+    if (last == nullptr) {
+        free(path);
+        return nullptr;
+    }
+    last[1] = '\0';
+    return path;
+}
+
+char *PL_PrivateTempFolder(int *made)
+{
+    // TEMP, which the caller reads, is the user's own here; without it, the current folder.
+    *made = 0;
+    return NewString(std::string(PL_DefaultTempFolder()) + "\\");
+}
+
+int PL_RemoveFolder(const char *path)
+{
+    std::wstring wide;
+    if (!Widen(path, &wide)) {
+        return -1;
+    }
+    if (RemoveDirectoryW(wide.c_str())) {
+        return 0;
+    }
+    DWORD error = GetLastError();
+    errno = error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : ErrnoOf(error);
+    return -1;
+}
+
+const char *PL_PathListSeparators(void)
+{
+    return ";";
 }
 
 // --- Environment ---------------------------------------------------------------------------

@@ -898,6 +898,15 @@ TEST(ConfigSaveFaults, AFailureOrAKillAtAnyStepLeavesEachFileOldOrWholeAndReport
             EXPECT_TRUE(extra == old_extra || extra == kSavedExtra) << extra;
             if (kill) {
                 EXPECT_EQ(status, -1) << "the save was cut short";
+                // At most the file the killed save was writing is left, and the next save of the
+                // same files takes it away.
+                EXPECT_LE(fixtures::Snapshot(dir.path()).size(), 3u);
+                fault_step = -1;
+                EXPECT_EQ(
+                    SaveInChild({dir.file("fenlow-setup"), "-nogui"}, false, InjectFault, &text),
+                    1);
+                EXPECT_EQ(fixtures::Snapshot(dir.path()).size(), 2u)
+                    << "the next save removed what the killed one left";
                 continue;
             }
             // Up to the move the old files stay; a failed folder flush comes after it.

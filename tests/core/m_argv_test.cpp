@@ -73,7 +73,6 @@ TEST(ArgSearch, ExecutableBaseNameAndDirectoryUseEitherSeparator)
         const char *program, *base, *directory;
     } cases[] = {
         {"/opt/fenlow/fenlow-quolm-setup", "fenlow-quolm-setup", "/opt/fenlow"},
-        {"fenlow-setup", "fenlow-setup", "."},
         {"C:\\games\\fenlow/bin\\setup.exe", "setup.exe", "C:\\games\\fenlow/bin"},
         {"/setup", "setup", ""},
     };
@@ -84,6 +83,15 @@ TEST(ArgSearch, ExecutableBaseNameAndDirectoryUseEitherSeparator)
         // The directory ends in the separator of the system's own paths.
         EXPECT_EQ(exe_directory, std::string(c.directory) + PL_DirSeparator()) << c.program;
     }
+
+    // A bare name was found through PATH: the current folder is no guide, the system's is.
+    SetArgs({"fenlow-setup"});
+    M_RecordExeDirectory();
+    char *own = PL_ExecutableFolder();
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(exe_directory, own);
+    EXPECT_NE(std::string(exe_directory), std::string(".") + PL_DirSeparator());
+    free(own);
 }
 
 class ResponseFiles : public ::testing::Test

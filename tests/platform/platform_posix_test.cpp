@@ -6,10 +6,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -206,6 +210,89 @@ TEST(PlatformSave, SettingsKeepModeAndOwnerWhileNewAndScratchFilesGetTheirOwn)
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(fixtures::ReadFile(victim), "precious");
     EXPECT_EQ(fixtures::Snapshot(dir.path()).size(), 4u) << "no temporary file is left";
+}
+
+// What killed saves left beside a file goes at its next save: only the save's own pattern, only
+// regular files of this user, and never the file another save is still writing (it holds it
+// locked until its move).
+TEST(PlatformSave, NextSaveRemovesOnlyTheStaleTemporaryFilesOfKilledSaves)
+{
+    fixtures::TempDir dir;
+    const std::string target = dir.file("quolm.cfg");
+    auto plain = [&](const std::string &name) {
+        ASSERT_TRUE(fixtures::WriteFile(dir.file(name), "half"));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        bool removed;
+    } cases[] = {
+        {"quolm.cfg.new-a1B2c3", plain, true},
+        {"quolm.cfg.new-000000", plain, true},
+        {"quolm.cfg.new-a1B2c", plain, false},   // not the six characters of the pattern
+        {"quolm.cfg.new-a1B2c34", plain, false}, // nor seven
+        {"quolm.cfg.new-a1.2c3", plain, false},  // a character the pattern never makes
+        {"other.cfg.new-a1B2c3", plain, false},  // another file's
+        {"xquolm.cfg.new-a1B2c3", plain, false}, // a longer name's
+        {"quolm.cfg.new-link01",
+         [&](const std::string &name) {
+             ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0);
+         },
+         false},
+        {"quolm.cfg.new-fifo01",
+         [&](const std::string &name) { ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0); },
+         false},
+        {"quolm.cfg.new-dir001",
+         [&](const std::string &name) { ASSERT_EQ(mkdir(dir.file(name).c_str(), 0700), 0); },
+         false},
+    };
+    for (const Case &c : cases)
+        c.make(c.name);
+    if (geteuid() == 0) { // another user's file is not this user's to remove
+        plain("quolm.cfg.new-nobody");
+        ASSERT_EQ(chown(dir.file("quolm.cfg.new-nobody").c_str(), 65534, 65534), 0);
+    }
+    // A save in progress in another process holds its file locked: the child says so on one
+    // pipe and ends when the other one closes.
+    plain("quolm.cfg.new-inUse1");
+    int locked[2], done[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(done[1]);
+        alarm(20); // never outlives a test that went wrong
+        int fd = open(dir.file("quolm.cfg.new-inUse1").c_str(), O_RDWR);
+        char byte;
+        _exit(fd >= 0 && flock(fd, LOCK_EX) == 0 && write(locked[1], "l", 1) == 1 &&
+                      read(done[0], &byte, 1) >= 0
+                  ? 0
+                  : 1);
+    }
+    close(locked[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(locked[0], &byte, 1), 1) << "the writer holds its lock";
+    close(locked[0]);
+
+    ASSERT_EQ(PL_SaveFile(target.c_str(), "x\n", 2, PL_SAVE_SETTINGS), 0);
+    for (const Case &c : cases) {
+        struct stat info;
+        EXPECT_EQ(lstat(dir.file(c.name).c_str(), &info) != 0, c.removed) << c.name;
+    }
+    EXPECT_TRUE(fixtures::FileExists(dir.file("quolm.cfg.new-inUse1"))) << "still being written";
+    if (geteuid() == 0) {
+        EXPECT_TRUE(fixtures::FileExists(dir.file("quolm.cfg.new-nobody")));
+    }
+    EXPECT_EQ(fixtures::ReadFile(target), "x\n");
+
+    // Once its writer is gone (killed, as far as the file is concerned) the next save takes it.
+    close(done[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_EQ(PL_SaveFile(target.c_str(), "y\n", 2, PL_SAVE_SETTINGS), 0);
+    EXPECT_FALSE(fixtures::FileExists(dir.file("quolm.cfg.new-inUse1")));
 }
 
 TEST(PlatformSave, FolderThatTakesNoNewFileHasTheFileRewrittenInPlace)
