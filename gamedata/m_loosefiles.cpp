@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/i_system.h"
@@ -174,6 +176,29 @@ void M_ReorderLooseFiles(void)
     free(myargv);
     myargv = list;
     myargv_count = count;
+}
+
+int M_ResponseFileCanHold(const char *arg)
+{
+    return strpbrk(arg, "\"\n\r") == nullptr ? 1 : 0;
+}
+
+void M_RefuseArgumentsNoResponseFileCanHold(void)
+{
+    for (int i = 1; i < myargv_count; ++i) {
+        if (myargv[i] == nullptr || M_ResponseFileCanHold(myargv[i])) {
+            continue;
+        }
+        std::string shown;
+        for (const char *p = myargv[i]; *p != '\0'; ++p) {
+            shown += *p == '\n'   ? std::string("\\n")
+                     : *p == '\r' ? std::string("\\r")
+                                  : std::string(1, *p);
+        }
+        I_Error("The name '%s' cannot be passed on to the game: a double quote or a line break "
+                "does not survive its response file. Rename the file and try again.",
+                shown.c_str());
+    }
 }
 
 void M_ResetLooseFileMarksForTest(void)

@@ -1,6 +1,7 @@
 // m_loosefiles: turns a command line made only of dropped files (absolute paths) into the option
 // groups the game understands: "-iwad" main data file, "-merge" data files, "-deh" patches and
-// "-playdemo" demo. Owns the two run-long marks "a main data file taken" and "a demo taken".
+// "-playdemo" demo, and refuses arguments that no response file could pass on to the game. Owns
+// the two run-long marks "a main data file taken" and "a demo taken".
 #pragma once
 
 // Rewrites myargv and myargv_count when every argument after the program name is an absolute
@@ -9,6 +10,16 @@
 // "-playdemo" are new copies. The new array (malloc'd, one NULL slot after the last entry) replaces
 // the old one, which is freed with free().
 void M_ReorderLooseFiles(void);
+
+// 1 when arg can be written on a line of a response file so that the game's reader
+// (M_LoadResponseFile) gives it back as exactly one argument; 0 when it holds a double quote or a
+// line break (LF or CR), which that reader, having no escape character, cannot keep inside one.
+int M_ResponseFileCanHold(const char *arg);
+
+// Every argument after the program name travels to the game in a response file: the first one
+// that cannot (M_ResponseFileCanHold) is a fatal error at start-up that names it, line breaks
+// shown as "\n" and "\r", before anything is written anywhere.
+void M_RefuseArgumentsNoResponseFileCanHold(void);
 
 // Test support: clears the two marks, as at program start.
 void M_ResetLooseFileMarksForTest(void);

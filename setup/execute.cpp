@@ -26,22 +26,60 @@
 
 static char *program_directory_override = nullptr;
 
-char *LaunchTempPath(const char *name)
-{
-    const char *directory = M_GetEnvironment("TEMP");
-    // An empty TEMP names no folder (Windows cannot even hold one): it must not become the root.
-    if (directory == nullptr || directory[0] == '\0')
-        directory = PL_DefaultTempFolder();
-    const char separator[2] = {PL_DirSeparator(), '\0'};
-    return M_StringJoin(directory, separator, name);
-}
-
 // Why the last launch did not start the game, for the message window; "" when it started.
 static std::string launch_failure;
+
+// The private folder of the launch being prepared, ending in a separator ("" until one is
+// needed), and whether it was made for it, so that it goes once its files are gone.
+static std::string launch_folder;
+static bool launch_folder_made = false;
+
+char *LaunchTempPath(const char *name)
+{
+    if (launch_folder.empty()) {
+        const char *directory = M_GetEnvironment("TEMP");
+        // An empty TEMP names no folder (Windows cannot even hold one): it must not become the
+        // root. Without one, fixed names in a folder every user shares could be taken in advance
+        // by anyone, so the launch gets a folder of the user's own.
+        if (directory != nullptr && directory[0] != '\0') {
+            launch_folder = std::string(directory) + PL_DirSeparator();
+        } else {
+            int made = 0;
+            errno = 0;
+            char *folder = PL_PrivateTempFolder(&made);
+            if (folder == nullptr) {
+                int error = errno != 0 ? errno : EIO;
+                launch_failure = std::string("No private folder for the launch's files could be "
+                                             "made in\n") +
+                                 PL_DefaultTempFolder() + ":\n" + PL_ErrorText(error);
+                errno = error;
+                return nullptr;
+            }
+            launch_folder = folder;
+            launch_folder_made = made != 0;
+            free(folder);
+        }
+    }
+    return M_StringJoin(launch_folder.c_str(), name);
+}
+
+void LaunchReleaseTempFolder(void)
+{
+    // Another launch's file still in it (the control test's copies while its game runs) keeps
+    // it until that launch releases it in turn.
+    if (launch_folder_made && PL_RemoveFolder(launch_folder.c_str()) != 0 && errno != ENOENT)
+        return;
+    launch_folder.clear();
+    launch_folder_made = false;
+}
 
 LaunchContext *LaunchTryBegin(void)
 {
     char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
+    if (path == nullptr) {
+        fprintf(stderr, "Error opening response file\n");
+        return nullptr;
+    }
     // The temporary folder may be shared with other users: never write through a link someone
     // planted there, and keep the arguments (paths, addresses) readable by this user only.
     errno = 0;
@@ -52,6 +90,7 @@ LaunchContext *LaunchTryBegin(void)
         launch_failure = std::string("The response file\n") + path + "\ncould not be created:\n" +
                          PL_ErrorText(error);
         free(path);
+        LaunchReleaseTempFolder();
         errno = error;
         return nullptr;
     }
@@ -78,8 +117,11 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
     fputc('\n', context->stream);
 }
 
-static bool HasWhiteSpace(const char *text)
+// An empty argument too: an empty line would give the game no argument at all.
+static bool NeedsQuotes(const char *text)
 {
+    if (text[0] == '\0')
+        return true;
     for (const char *p = text; *p != '\0'; ++p) {
         if (isspace(static_cast<unsigned char>(*p)))
             return true;
@@ -92,7 +134,7 @@ void LaunchAddOwnArguments(LaunchContext *context)
     for (int i = 1; i < myargv_count; ++i) {
         if (myargv[i] == nullptr)
             break;
-        if (HasWhiteSpace(myargv[i]))
+        if (NeedsQuotes(myargv[i]))
             LaunchAddArgument(context, "\"%s\"", myargv[i]);
         else
             LaunchAddArgument(context, "%s", myargv[i]);
@@ -159,6 +201,7 @@ int LaunchRun(LaunchContext *context)
     }
 
     M_DeleteFile(context->response_path);
+    LaunchReleaseTempFolder();
     free(context->response_path);
     free(context);
     return result;
@@ -259,12 +302,14 @@ void TestControls(TS_Widget *widget, void *user_data)
     TS_DrawDesktop();
 
     char *main_path = LaunchTempPath(LAUNCH_TEST_MAIN_CONFIG);
-    char *extra_path = LaunchTempPath(LAUNCH_TEST_EXTRA_CONFIG);
+    char *extra_path = main_path != nullptr ? LaunchTempPath(LAUNCH_TEST_EXTRA_CONFIG) : nullptr;
     // Without both copies the game would test other settings than the player's: it is not run.
     // The player may have unsaved changes in the open dialogs: every failure is reported and the
     // setup carries on.
     std::string failure;
-    if (M_WriteConfigFilesTo(main_path, extra_path) == 0) {
+    if (extra_path == nullptr) {
+        failure = LaunchFailureText();
+    } else if (M_WriteConfigFilesTo(main_path, extra_path) == 0) {
         failure =
             std::string("The settings could not be written for the test:\n") + M_SaveFailureText();
     } else {
@@ -279,8 +324,11 @@ void TestControls(TS_Widget *widget, void *user_data)
     }
 
     TS_CloseWindow(message);
-    M_DeleteFile(main_path);
-    M_DeleteFile(extra_path);
+    if (extra_path != nullptr) {
+        M_DeleteFile(main_path);
+        M_DeleteFile(extra_path);
+    }
+    LaunchReleaseTempFolder();
     if (!failure.empty())
         ShowFailureMessage("Test failed", failure);
     free(main_path);
@@ -291,6 +339,7 @@ void LaunchCancel(LaunchContext *context)
 {
     fclose(context->stream);
     M_DeleteFile(context->response_path);
+    LaunchReleaseTempFolder();
     free(context->response_path);
     free(context);
 }

@@ -1,8 +1,8 @@
 // execute: starting the chosen game's executable. The arguments travel in a response file in the
-// temporary directory (TEMP, else the system's, PL_DefaultTempFolder), whose path the game receives
-// as its one argument after "@"; the game is run from the setup executable's own folder, without a
-// shell, and waited for. Also the control test, which runs the game on temporary copies of the
-// configuration.
+// launch's temporary folder (TEMP, else a private folder of the user's, PL_PrivateTempFolder),
+// whose path the game receives as its one argument after "@"; the game is run from the setup
+// executable's own folder, without a shell, and waited for. Also the control test, which runs the
+// game on temporary copies of the configuration.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,16 @@ struct LaunchContext {
     FILE *stream;        // the response file, open for writing
 };
 
-// New string: the temporary directory (TEMP, or PL_DefaultTempFolder when it is unset or empty:
-// TMPDIR or /tmp on POSIX, "." on Windows), the system's separator and name.
+// New string: the launch's temporary folder, ending in the system's separator, and name. The
+// folder is TEMP when it is set and not empty; otherwise PL_PrivateTempFolder (POSIX: the user's
+// runtime folder, else a new folder of mode 0700 in TMPDIR or /tmp; Windows: "."), had at the
+// first call after the last LaunchReleaseTempFolder and kept until then. NULL, with errno set and
+// LaunchFailureText saying why, when no private folder can be made.
 char *LaunchTempPath(const char *name);
+// Removes the private folder that LaunchTempPath made, once nothing is left in it; a folder that
+// still holds a file stays, for the next release. LaunchRun, LaunchCancel, a failed LaunchTryBegin
+// and the control test call it after removing their files.
+void LaunchReleaseTempFolder(void);
 
 // Creates (or truncates) the response file, privately and never through a symbolic link. When it
 // cannot be created: "Error opening response file\n" on standard error and the program ends with
@@ -43,9 +50,10 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
     __attribute__((format(gnu_printf, 2, 3)));
 
 // One line per own argument after the program name, in order: inside double quotes when it holds
-// a white-space character, else as it is. When the configuration files live in a folder other
-// than the executable's (the per-user folder), "-config \"path\"" and "-extraconfig \"path\""
-// lines follow for the files the player did not name with those options.
+// a white-space character or is empty, else as it is. Start-up has refused every argument that
+// would not survive (M_RefuseArgumentsNoResponseFileCanHold). When the configuration files live in
+// a folder other than the executable's (the per-user folder), "-config \"path\"" and "-extraconfig
+// \"path\"" lines follow for the files the player did not name with those options.
 void LaunchAddOwnArguments(LaunchContext *context);
 
 // A message window titled title saying that the game could not be started because the response

@@ -1,6 +1,7 @@
 // i_main: the program's entry. Takes its own copy of the command line, answers "-version" and
-// "--help", turns dropped files into option groups, expands response files, records the
-// executable's folder and hands over to the setup shell.
+// "--help", turns dropped files into option groups, expands response files, refuses arguments
+// that no response file could pass on, records the executable's folder and hands over to the
+// setup shell.
 #include <SDL.h>
 #include <clocale>
 #include <cstdio>
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
 
     M_ReorderLooseFiles();
     M_ExpandResponseFiles();
+    M_RefuseArgumentsNoResponseFileCanHold();
     M_RecordExeDirectory();
 
     // The setup wants Ctrl+C and the like to end it the ordinary way, not through SDL.

@@ -168,3 +168,39 @@ TEST_F(LooseFiles, CommandLineLeftAloneTakesNoMark)
 }
 
 } // namespace
+
+namespace
+{
+
+// A name that no response-file line can carry is refused at start-up, by name, with its line
+// breaks shown; every other argument stays as it was.
+TEST(UnpassableNames, StartUpRefusesTheFirstNameAResponseFileCannotHold)
+{
+    struct Case {
+        const char *name, *shown;
+    } cases[] = {
+        {"/games/sp \"q.wad", "/games/sp \"q.wad"},
+        {"\"/games/q.wad", "\"/games/q.wad"},
+        {"/games/two\nlines.wad", "/games/two\\nlines.wad"},
+        {"/games/old\rmac.wad", "/games/old\\rmac.wad"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(M_ResponseFileCanHold(c.name), 0);
+        const char *args[] = {"fenlow-setup", "-nogui", "/games/fine one.wad", c.name};
+        M_SetArguments(4, args);
+        EXPECT_EXIT(M_RefuseArgumentsNoResponseFileCanHold(),
+                    ::testing::ExitedWithCode(fixtures::kFatalExit),
+                    fixtures::RegexLiteral(std::string("The name '") + c.shown +
+                                           "' cannot be passed on to the game"));
+    }
+    const char *fine[] = {"fenlow-setup", "",          "/games/My Games/a b.wad",
+                          "C:\\x\\y.wad", "tab\there", "it's;$HOME`id`"};
+    M_SetArguments(6, fine);
+    M_RefuseArgumentsNoResponseFileCanHold();
+    ASSERT_EQ(myargv_count, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(myargv[i], fine[i]);
+}
+
+} // namespace

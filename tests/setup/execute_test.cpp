@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "core/m_argv.h"
+#include "gamedata/m_loosefiles.h"
 #include "setup/binding.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
@@ -109,6 +111,56 @@ TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
     EXPECT_STREQ(LaunchFailureText(), "");
 }
 
+// Whatever the setup lets through reaches the game as it was: each accepted name, alone and all
+// together in order, comes back from the program's own response-file reader as one argument.
+TEST_F(LaunchTest, EveryAcceptedNameComesBackFromTheResponseFileAsOneArgument)
+{
+    const std::vector<std::string> names = {
+        "/games/plain.wad",
+        "/games/My Games/a b.wad",
+        "/games/tab\there.wad",
+        "",
+        " ",
+        "/games/trailing ",
+        " /games/leading",
+        "/games/v\vf\f.wad",
+        "C:\\My Games\\x.wad",
+        "/games/\xc3\xbcmlaut \xc3\xb1.wad",
+        "/games/it's;$HOME`id`|&.wad",
+        "/games/@at.wad",
+        "/games/sp \"q.wad",
+        "\"/games/lead.wad",
+        "/games/a\"b.wad",
+        "/games/two\nlines.wad",
+        "/games/old\rmac.wad",
+    };
+    std::vector<std::string> accepted, refused;
+    for (const std::string &name : names)
+        (M_ResponseFileCanHold(name.c_str()) ? accepted : refused).push_back(name);
+    EXPECT_EQ(refused, std::vector<std::string>(names.end() - 5, names.end()));
+
+    // Through a response file as the launch writes it and the game's reader reads it.
+    auto round_trip = [](const std::vector<std::string> &arguments) {
+        std::vector<const char *> argv = {"fenlow-setup"};
+        for (const std::string &a : arguments)
+            argv.push_back(a.c_str());
+        shelltest::SetArguments(argv);
+        LaunchContext *context = LaunchBegin();
+        LaunchAddOwnArguments(context);
+        fflush(context->stream);
+        std::string at = std::string("@") + context->response_path;
+        shelltest::SetArguments({"fenlow-quolm", at.c_str()});
+        testing::internal::CaptureStdout();
+        M_ExpandResponseFiles();
+        testing::internal::GetCapturedStdout();
+        LaunchCancel(context);
+        return std::vector<std::string>(myargv + 1, myargv + myargv_count);
+    };
+    for (const std::string &name : accepted)
+        EXPECT_EQ(round_trip({name}), std::vector<std::string>{name}) << "[" << name << "]";
+    EXPECT_EQ(round_trip(accepted), accepted);
+}
+
 // File modes and symbolic links: the POSIX side's private-file rules.
 #if FENLOW_TESTS_POSIX
 TEST_F(LaunchTest, LaunchBegin_CreatesResponseFilePrivatelyAndNeverThroughALink)
@@ -138,37 +190,142 @@ TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
     std::filesystem::remove(TempFile("tallowin.rsp"));
 }
 
-TEST(LaunchTempPathTest, UsesTmpdirOrTmpWhenTempIsUnsetOrEmpty)
+#if FENLOW_TESTS_POSIX
+// Without TEMP the launch's files go where no other user can reach: the user's runtime folder
+// when it is a private folder of theirs, else a folder of its own made in TMPDIR or /tmp, which
+// the release removes.
+TEST(LaunchTempPathTest, TempElsePrivateRuntimeFolderElseAFolderOfItsOwn)
 {
-    // A fresh process each, so that the environment is read after TEMP has changed.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fixtures::TempDir scratch;
+    const std::string runtime = scratch.file("runtime"), open_runtime = scratch.file("open");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::create_directory(open_runtime);
+    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open_runtime.c_str(), 0755), 0);
+    const std::string own = "/fenlow-setup-[A-Za-z0-9]{6}/tallowin\\.rsp 700 released\\]$";
     struct Case {
-        const char *temp, *tmpdir, *expected;
+        const char *temp, *runtime, *tmpdir;
+        std::string expected; // a regular expression of the child's report
     } cases[] = {
-        {nullptr, nullptr, "/tmp/tallowin.rsp"},
-        {"", "/var/tmp/player", "/var/tmp/player/tallowin.rsp"},
-        {nullptr, "relative/folder", "/tmp/tallowin.rsp"}, // not a folder anyone can rely on
-        {"/srv/temp", "/var/tmp", "/srv/temp/tallowin.rsp"},
+        {"/srv/temp", runtime.c_str(), "/var/tmp", "^\\[/srv/temp/tallowin\\.rsp\\]$"},
+        {nullptr, runtime.c_str(), scratch.path().c_str(),
+         "^\\[" + runtime + "/tallowin\\.rsp 700 kept\\]$"},
+        {"", open_runtime.c_str(), scratch.path().c_str(), "^\\[" + scratch.path() + own},
+        {nullptr, "relative", scratch.path().c_str(), "^\\[" + scratch.path() + own},
+        {nullptr, nullptr, "relative/folder", "^\\[/tmp" + own},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
+        // A child each, so that the environment is read after it has changed.
         EXPECT_EXIT(
             {
-                std::error_code ec;
-                std::filesystem::remove_all(shelltest::ProcessTemp(), ec); // this child's own
-                for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMPDIR", c.tmpdir}}) {
+                for (auto [name, value] : {std::pair{"TEMP", c.temp},
+                                           {"XDG_RUNTIME_DIR", c.runtime},
+                                           {"TMPDIR", c.tmpdir}}) {
                     if (value == nullptr)
                         fixtures::UnsetEnv(name);
                     else
                         fixtures::SetEnv(name, value);
                 }
                 char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
-                fprintf(stderr, "[%s]", path);
+                std::string folder = std::filesystem::path(path).parent_path().string();
+                struct stat st;
+                if (c.temp != nullptr && c.temp[0] != '\0') {
+                    fprintf(stderr, "[%s]", path);
+                } else if (stat(folder.c_str(), &st) == 0) {
+                    LaunchReleaseTempFolder();
+                    fprintf(stderr, "[%s %o %s]", path, st.st_mode & 0777,
+                            FileExists(folder) ? "kept" : "released");
+                }
                 exit(0);
             },
-            ::testing::ExitedWithCode(0), "^\\[" + std::string(c.expected) + "\\]$");
+            ::testing::ExitedWithCode(0), c.expected);
+    }
+    EXPECT_TRUE(FileExists(runtime)) << "the user's own runtime folder is never removed";
+}
+
+// Another user's names in the shared folder, planted or left by a setup killed while its game
+// ran, neither stop the launch and the control test nor are touched; the launch's own folder is
+// gone once the game has ended.
+class PlantedTempTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only the superuser can plant another user's files";
+        shelltest::ResetShell();
+        fixtures::UnsetEnv("FENLOW_FAKEGAME_EXIT");
+        ASSERT_EQ(TS_ScreenOpen(), 1);
+        shelltest::ChooseGame(2);
+        M_UseConfigDirectory((config_dir.path() + "/").c_str());
+        BindGameVariables();
+        M_ReadConfigFiles();
+        game = shelltest::InstallFakeGame(game_dir.path());
+        ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0); // as /tmp is
+        ASSERT_TRUE(fixtures::WriteFile(victim.file("victim.txt"), "precious"));
+    }
+    void TearDown() override
+    {
+        shelltest::ResetShell();
+        TS_ScreenClose();
+    }
+    // Puts something of the other user's (nobody's) at name in the shared folder.
+    void Plant(const std::string &kind, const char *name)
+    {
+        std::string path = shared.file(name);
+        if (kind == "file")
+            ASSERT_TRUE(fixtures::WriteFile(path, "-warp 9\n"));
+        else if (kind == "link")
+            ASSERT_EQ(symlink(victim.file("victim.txt").c_str(), path.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+    }
+    fixtures::TempDir shared, victim, config_dir, game_dir;
+    std::string game;
+};
+
+TEST_F(PlantedTempTest, NeitherLaunchNorTestStopsAtAnotherUsersNamesInTheSharedFolder)
+{
+    for (const char *kind : {"file", "link", "fifo"}) {
+        SCOPED_TRACE(kind);
+        for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"})
+            Plant(kind, name);
+        const auto planted = fixtures::Snapshot(shared.path());
+        std::filesystem::remove(game_dir.file("record.txt"));
+
+        EXPECT_EXIT(
+            {
+                fixtures::UnsetEnv("TEMP");
+                fixtures::UnsetEnv("XDG_RUNTIME_DIR");
+                fixtures::SetEnv("TMPDIR", shared.path().c_str());
+                TestControls(nullptr, nullptr);
+                LaunchContext *context = LaunchTryBegin();
+                if (context == nullptr)
+                    exit(1);
+                LaunchAddArgument(context, "-warp 1");
+                exit(LaunchRun(context) == 0 && LaunchFailureText()[0] == '\0' ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "");
+
+        // Both games ran: the control test's on its two copies, then the plain launch.
+        std::vector<std::string> record = RecordLines(game_dir.path());
+        ASSERT_GE(record.size(), 12u) << ReadTextFile(game_dir.file("record.txt"));
+        EXPECT_EQ(record[4], "line -testcontrols");
+        EXPECT_THAT(record[5], ::testing::MatchesRegex("line -config \"" + shared.path() +
+                                                       "/fenlow-setup-[A-Za-z0-9]+/tmp\\.cfg\""));
+        EXPECT_THAT(record[6], Not(HasSubstr("missing")));
+        EXPECT_THAT(record[8], Not(HasSubstr("missing")));
+        EXPECT_EQ(record.back(), "line -warp 1");
+        EXPECT_EQ(fixtures::Snapshot(shared.path()), planted)
+            << "the planted names are untouched and no folder of the launch is left";
+        EXPECT_EQ(ReadFile(victim.file("victim.txt")), "precious");
+        for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"})
+            std::filesystem::remove(shared.file(name));
     }
 }
+#endif
 
 // The control test with an open screen, as in a dialog.
 class ControlTestTest : public LaunchTest
