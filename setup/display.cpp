@@ -1,7 +1,9 @@
 // display: the display settings, the two display windows and the video driver hand-over.
 #include "setup/display.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "config/m_config.h"
 #include "core/m_misc.h"
@@ -124,8 +126,38 @@ void ApplyVideoDriverSetting(void)
     }
     if (video_driver_from_environment)
         return; // the user's own choice wins
-    if (video_driver != nullptr && video_driver[0] != '\0')
-        PL_SetEnvironment("SDL_VIDEODRIVER", video_driver);
+    if (video_driver == nullptr || video_driver[0] == '\0')
+        return;
+    // A file could otherwise leave the player a window nobody sees and a program that never ends.
+    if (!VideoDriverShowsAWindow(video_driver)) {
+        fprintf(stderr,
+                "video_driver \"%s\" from the configuration file is ignored: it shows no "
+                "window (only SDL_VIDEODRIVER in the environment can choose it)\n",
+                video_driver);
+        return;
+    }
+    PL_SetEnvironment("SDL_VIDEODRIVER", video_driver);
+}
+
+int VideoDriverShowsAWindow(const char *drivers)
+{
+    // SDL takes a list separated by commas and tries each name in turn, letter case aside: one
+    // that shows nothing anywhere in it may be the one that opens.
+    static const char *const hidden[] = {"dummy", "offscreen", "evdev"};
+    std::string list = drivers;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string name = list.substr(start, end - start);
+        for (const char *invisible : hidden) {
+            if (M_StringEqualIgnoringCase(name.c_str(), invisible))
+                return 0;
+        }
+        start = end + 1;
+    }
+    return 1;
 }
 
 void OnWindowSizeSelected(TS_Widget *widget, void *user_data)

@@ -17,8 +17,15 @@ void BindDisplaySettings(void);
 
 // Puts "SDL_VIDEODRIVER=" followed by the video_driver setting into the process environment,
 // unless the environment held SDL_VIDEODRIVER when this was first called (the user's own choice
-// wins) or the setting is empty. Called by the shell just before the screen opens.
+// wins), the setting is empty, or it names a driver that shows no window
+// (VideoDriverShowsAWindow), which is ignored with a line on standard error. Called by the shell
+// just before the screen opens.
 void ApplyVideoDriverSetting(void);
+
+// 0 when the SDL driver list drivers (names separated by commas, letter case aside) holds one
+// that shows no window: "dummy", "offscreen" or "evdev" (the dummy driver with console input);
+// else 1.
+int VideoDriverShowsAWindow(const char *drivers);
 
 // Opens the "Display Configuration" window on top of the desktop. The "pressed" callback of the
 // main menu's "Configure Display" button; both arguments are unused.

@@ -370,7 +370,44 @@ TEST_F(VideoDriverTest, TheSettingGoesIntoAnEnvironmentWithoutOne)
     EXPECT_EQ(Environment(), "x11");
 }
 
-TEST_F(VideoDriverTest, SetupOpenScreen_OpensTheScreenOnThePlayersDriverFromTheFile)
+// A file cannot choose a driver that shows no window: the setting is ignored with a line that
+// says so, and the environment keeps whatever the user gave (or nothing).
+TEST_F(VideoDriverTest, AFileNeverChoosesADriverThatShowsNoWindow)
+{
+    struct Case {
+        const char *setting;
+        bool shown;
+    } cases[] = {
+        {"dummy", false}, {"OFFSCREEN", false},  {"evdev", false},   {"x11,dummy", false},
+        {"x11", true},    {"wayland,x11", true}, {"dummyish", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(VideoDriverShowsAWindow(c.setting), c.shown ? 1 : 0);
+        ResetDisplaySettingsForTest();
+        BindDisplaySettings();
+        PL_UnsetEnvironment("SDL_VIDEODRIVER");
+        SetDriverSetting(c.setting);
+        testing::internal::CaptureStderr();
+        ApplyVideoDriverSetting();
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Environment(), c.shown ? std::string(c.setting) : "<unset>");
+        EXPECT_EQ(errors, c.shown ? ""
+                                  : "video_driver \"" + std::string(c.setting) +
+                                        "\" from the configuration file is ignored: it "
+                                        "shows no window (only SDL_VIDEODRIVER in the "
+                                        "environment can choose it)\n");
+    }
+    // The environment may choose one: the user who sets it knows what they asked for.
+    ResetDisplaySettingsForTest();
+    BindDisplaySettings();
+    PL_SetEnvironment("SDL_VIDEODRIVER", "dummy");
+    SetDriverSetting("offscreen");
+    ApplyVideoDriverSetting();
+    EXPECT_EQ(Environment(), "dummy");
+}
+
+TEST_F(VideoDriverTest, SetupOpenScreen_ReadsTheDriverFromTheFileBeforeTheScreenOpens)
 {
     shelltest::ResetShell();
     fixtures::TempDir dir;
@@ -378,11 +415,14 @@ TEST_F(VideoDriverTest, SetupOpenScreen_OpensTheScreenOnThePlayersDriverFromTheF
     std::string program = dir.path() + "/fenlow-setup";
     shelltest::SetArguments({program.c_str(), "-game", "quolm"});
     M_RecordExeDirectory();
-    PL_UnsetEnvironment("SDL_VIDEODRIVER");
+    PL_SetEnvironment("SDL_VIDEODRIVER", "dummy"); // the tests' own choice, from outside
+    testing::internal::CaptureStderr();
     SelectGame(ContinueSetup);
     SetupOpenScreen();
+    std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
-    EXPECT_EQ(Environment(), "dummy");
+    EXPECT_STREQ(M_VariableText("video_driver"), "dummy") << "the file's value was read";
+    EXPECT_EQ(errors.find("is ignored"), std::string::npos) << "the environment chose: " << errors;
     TS_ScreenClose();
 }
 
