@@ -153,10 +153,10 @@ void AddEnvironmentDirs(void)
         AddSearchDir(value);
     }
     if (ReadEnvironment("VORNWADPATH", &value)) {
-        // Every piece counts, the empty ones and the one after the last ";" included.
+        // Every piece counts, the empty ones and the one after the last separator included.
         size_t start = 0;
         for (;;) {
-            const size_t end = value.find(';', start);
+            const size_t end = value.find_first_of(PL_PathListSeparators(), start);
             if (end == std::string::npos) {
                 AddSearchDir(value.substr(start));
                 break;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/m_config.h"
 #include "core/i_system.h"
@@ -125,8 +126,13 @@ void SelectGame(GameContinuation continuation)
                 break;
             }
         }
-        if (chosen == nullptr)
-            I_Error("Invalid parameter - '%s'", value);
+        if (chosen == nullptr) {
+            std::string valid;
+            for (const GameEntry &entry : game_entries)
+                valid += std::string(valid.empty() ? "" : ", ") + entry.pattern;
+            I_Error("Invalid parameter - '%s'\nValid values (exact, lower case): %s", value,
+                    valid.c_str());
+        }
     } else {
         const char *exe_name = M_ExecutableBaseName();
         for (const GameEntry &entry : game_entries) {

@@ -28,11 +28,11 @@ extern GameMission current_mission;
 typedef void (*GameContinuation)(void);
 
 // Chooses the game: "-game" with a value (exact, case-sensitive pattern; an unknown value is the
-// fatal error "Invalid parameter - '%s'"), else the first pattern found inside the executable's
-// file name, else the installed games. With two or more installed, opens the "Select game"
-// chooser window and returns at once: its buttons apply the game and run the continuation.
-// Otherwise applies the game (the only installed one, or Vorn when none is) and runs the
-// continuation before returning.
+// fatal error "Invalid parameter - '%s'" with a second line naming the valid values), else the
+// first pattern found inside the executable's file name, else the installed games. With two or more
+// installed, opens the "Select game" chooser window and returns at once: its buttons apply the game
+// and run the continuation. Otherwise applies the game (the only installed one, or Vorn when none
+// is) and runs the continuation before returning.
 void SelectGame(GameContinuation continuation);
 
 // Makes entry the chosen game: its installed data files, mission, executable name (executable

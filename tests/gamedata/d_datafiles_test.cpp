@@ -120,7 +120,8 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
                  "Software\\Valve\\Steam|InstallPath|/steamlib\n"));
     ScopedEnv r("FENLOW_REGISTRY_FILE", reg.c_str());
     ScopedEnv d("VORNWADDIR", "/wads/dir");
-    ScopedEnv p("VORNWADPATH", "/a;;/b");
+    // ";" as on Windows and ":" as in the system's own path lists both separate.
+    ScopedEnv p("VORNWADPATH", "/a;;/b:/c");
 
     D_BuildSearchDirs();
 
@@ -134,7 +135,7 @@ TEST_F(DataFileSearch, SearchOrderFollowsEverySourceInTurn)
                                         base + "/base/wads"};
     };
     const std::string steam = "/steamlib/steamapps/common/";
-    std::vector<std::string> expected = {".", tmp.file("bin"), "/wads/dir", "/a", "", "/b",
+    std::vector<std::string> expected = {".", tmp.file("bin"), "/wads/dir", "/a", "", "/b", "/c",
                                          // only the record with the uninstaller text counts
                                          "/games/vorn2-95"};
     for (const char *base : {"/chest", "/store/one", "/store/eleven"}) {

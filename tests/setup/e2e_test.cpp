@@ -392,7 +392,9 @@ TEST(DisplayTest, FatalErrorShowsItsTextInAWindowUntilDismissed)
         if (text.find("Close") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_THAT(text, HasSubstr("  Invalid parameter - 'bogus'  \n"));
+    EXPECT_THAT(text, HasSubstr("  Invalid parameter - 'bogus'  "));
+    EXPECT_THAT(text,
+                HasSubstr("  Valid values (exact, lower case): vorn, brevane, quolm, pellox  \n"));
     EXPECT_THAT(text, HasSubstr(" ESC=Close "));
     EXPECT_EQ(program.Wait(300), -1) << "the program waits for the window to be dismissed";
 

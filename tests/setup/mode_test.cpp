@@ -125,7 +125,8 @@ TEST_F(GameSelectTest, SelectGame_RejectsUnknownGameValueCaseSensitively)
 {
     shelltest::SetArguments({"setup", "-nogui", "-game", "Quolm"});
     EXPECT_EXIT(SelectGame(CountContinuation), ::testing::ExitedWithCode(fixtures::kFatalExit),
-                "Invalid parameter - 'Quolm'");
+                "Invalid parameter - 'Quolm'\nValid values \\(exact, lower case\\): vorn, "
+                "brevane, quolm, pellox");
 }
 
 // Writes the chosen game's files, unchanged from the defaults, into a fresh folder and returns
