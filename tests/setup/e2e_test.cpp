@@ -179,6 +179,7 @@ TEST(ProgramStartTest, HelpPrintsUsageAndEndsBeforeAnyWindow)
         EXPECT_THAT(out, HasSubstr("-speech")) << option;
         EXPECT_THAT(out, HasSubstr("FENLOW_SPEECH=1")) << option;
         EXPECT_THAT(out, HasSubstr("F12 ")) << option;
+        EXPECT_THAT(out, HasSubstr("  Y                     list the window's actions")) << option;
         EXPECT_THAT(out, Not(HasSubstr("saving config"))) << option;
     }
 }
