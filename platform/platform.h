@@ -204,6 +204,25 @@ char *PL_SocketErrorText(void);
 // Forgets the recorded error, so that a later failure is never given an older failure's reason.
 void PL_ClearSocketError(void);
 
+// --- Input device watch --------------------------------------------------------------------
+// Lets a program that sleeps until its window system has input learn of input the window system
+// does not carry: game controllers, read from device files. A thread of the layer sleeps until a
+// watched device file has something to read, or a device node comes or goes in the system's
+// input folder (/dev/input on POSIX), and then calls wake on that thread, which must only post a
+// wake-up (SDL_PushEvent). A device that comes or goes reaches the other readers somewhat later
+// than the folder shows it, so wake is called again 250 ms and 1 s after it. What the watch
+// drains from its own handles every other reader of the device still gets.
+// 1 when the watch runs (also when it already did); 0 when the system offers none (Windows, where
+// the caller keeps polling) or it cannot start.
+int PL_StartInputWatch(void (*wake)(void));
+// Watches these device files (the paths are copied) in place of those before; a file that cannot
+// be opened for reading is left out. Nothing while the watch is stopped.
+void PL_WatchInputFiles(const char *const *paths, int count);
+// Stops the thread and closes its handles; nothing when stopped.
+void PL_StopInputWatch(void);
+// The folder whose device nodes are watched from the next start (NULL: the system's). Tests only.
+void PL_SetInputFolderForTest(const char *folder);
+
 // --- Speech --------------------------------------------------------------------------------
 // The system's speech service, for players who cannot see the screen: speech-dispatcher through
 // libspeechd on POSIX (the user's own voice, rate and language), SAPI 5 on Windows. Nothing here
