@@ -16,7 +16,23 @@
 // speech-dispatcher of the benchmark's own (dummy output module): once the menu has been said,
 // the loop must not wake (goal: passes = 0) and the speech service's threads must not either
 // (goal: their context switches = 0).
+//
+// BM_PadMainMenuRest: the setup's main menu, opened as the program opens it, on a private X
+// server with a game controller attached (SDL's virtual one), left alone for 5 s in the main
+// loop's own passes. Goal pad_menu_rest_wakeups: the main thread wakes 0 times while it rests
+// (its context switches over the rest, less the one sleep the helper's event ends), and goal
+// pad_menu_rest_passes: the main loop runs 0 passes. The same rest without a controller is
+// counted beside it (no_pad_wakeups) for reference.
 #include "bench/bench_goal.h"
+#include "config/m_config.h"
+#include "config/m_controls.h"
+#include "core/m_argv.h"
+#include "gamedata/d_datafiles.h"
+#include "setup/mainmenu.h"
+#include "setup/mode.h"
+#include "setup/screen.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
 #include "platform/platform.h"
 #include "tests/setup/xsession.h"
 #include "tests/support/fixtures.h"
@@ -38,6 +54,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -288,9 +306,141 @@ static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
     fenlow_bench::GoalAtMost(service_goal, static_cast<double>(service), "", 0);
 }
 
+// Voluntary and non-voluntary context switches of the calling thread alone.
+static long long CallingThreadSwitches(void)
+{
+    std::string path = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/status";
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return -1;
+    long long total = 0, n;
+    char line[256];
+    while (fgets(line, sizeof(line), f)) {
+        if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+            sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+            total += n;
+    }
+    fclose(f);
+    return total;
+}
+
+// The main menu at rest for seconds, in the main loop's passes: wait, dispatch, redraw. Answers
+// the main thread's wake-ups (its switches less the sleep that the helper's closing event ends)
+// and counts the passes.
+static long long RestAtMenu(int seconds, long long *passes)
+{
+    std::atomic<bool> done{false};
+    *passes = 0;
+    long long before = CallingThreadSwitches();
+    std::thread stopper([&done, seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        done = true;
+        SDL_Event e;
+        memset(&e, 0, sizeof(e));
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+    for (;;) {
+        TS_WaitForEvent(0);
+        if (done)
+            break;
+        for (int key = TS_NextKey(); key > 0; key = TS_NextKey())
+            TS_DesktopInput(key);
+        TS_DrawDesktop();
+        ++*passes;
+    }
+    long long switches = CallingThreadSwitches() - before;
+    stopper.join();
+    while (TS_NextKey() > 0) {
+    }
+    return switches > 0 ? switches - 1 : 0;
+}
+
+static void OpenMainMenuAsTheProgramDoes(const std::string &program)
+{
+    const char *args[] = {program.c_str(), "-game", "quolm"};
+    M_SetArguments(3, args);
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    SetupOpenScreen();
+    TS_DrawDesktop();
+    // The start's own events (the window's, the controller's arrival) are taken before the rest.
+    for (int i = 0; i < 20; ++i) {
+        TS_WaitForEvent(50);
+        while (TS_NextKey() > 0) {
+        }
+        TS_DrawDesktop();
+    }
+}
+
+static void CloseEverything(void)
+{
+    while (TS_TopWindow() != nullptr)
+        TS_CloseWindow(TS_TopWindow());
+    TS_ScreenClose();
+    M_ResetConfigForTest();
+    M_ResetControlsForTest();
+    ResetGameSelectionForTest();
+    D_ResetSearchDirsForTest();
+}
+
+static void BM_PadMainMenuRest(benchmark::State &state)
+{
+    xsession::XServer x;
+    if (!x.Start()) {
+        state.SkipWithError("no X server could be started");
+        fenlow_bench::GoalUnmeasured("pad_menu_rest_wakeups", false, 0);
+        fenlow_bench::GoalUnmeasured("pad_menu_rest_passes", false, 0);
+        return;
+    }
+    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
+    fixtures::TempDir dir;
+    fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
+    std::string program = dir.file("fenlow-setup");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    // A private X server's window may never get the focus, without which SDL drops pad input.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+    const int seconds = 5;
+    long long wakeups = 0, passes = 0, bare_wakeups = 0, bare_passes = 0;
+    for (auto _ : state) {
+        OpenMainMenuAsTheProgramDoes(program);
+        bare_wakeups = RestAtMenu(seconds, &bare_passes);
+        CloseEverything();
+
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = 6;
+        desc.nbuttons = 15;
+        desc.vendor_id = 0x045e;
+        desc.product_id = 0x028e;
+        desc.name = "Fenlow Bench Pad";
+        int index = SDL_JoystickAttachVirtualEx(&desc);
+        OpenMainMenuAsTheProgramDoes(program);
+        state.counters["pads"] = TS_PadCount();
+        wakeups = RestAtMenu(seconds, &passes);
+        CloseEverything();
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        state.SetIterationTime(2.0 * seconds);
+    }
+    state.counters["wakeups"] = static_cast<double>(wakeups);
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["no_pad_wakeups"] = static_cast<double>(bare_wakeups);
+    state.counters["no_pad_passes"] = static_cast<double>(bare_passes);
+    fenlow_bench::GoalAtMost("pad_menu_rest_wakeups", static_cast<double>(wakeups), "", 0);
+    fenlow_bench::GoalAtMost("pad_menu_rest_passes", static_cast<double>(passes), "", 0);
+}
+
 BENCHMARK_CAPTURE(BM_WaitWakeups, idle, false)->Iterations(1)->UseManualTime();
 BENCHMARK_CAPTURE(BM_WaitWakeups, blinking, true)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_SpeechIdleAtMainMenu)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PadMainMenuRest)->Iterations(1)->UseManualTime();
 
 int main(int argc, char **argv)
 {

@@ -71,6 +71,8 @@ static unsigned (*test_clock)(void);
 
 static void InitBitMasks(void);
 static int TranslatePad(SDL_Event *event);
+static void WatchPadFiles(void);
+static bool input_watched;
 static void KeepPadEventsOn(void);
 static int PadRepeat(void);
 static int PadRepeatDelay(void);
@@ -910,6 +912,10 @@ void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data)
 {
     raw_hook = hook;
     raw_hook_data = hook != nullptr ? user_data : nullptr;
+    // A window that owns the devices waits for any of them, plain joysticks too, which the watch
+    // does not see: SDL polls them as it does without the watch.
+    if (input_watched)
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, hook != nullptr ? "1" : "0");
 }
 
 // --- Game controllers ----------------------------------------------------------------------------
@@ -930,6 +936,11 @@ static SDL_JoystickID held_pad;
 static int held_button;
 static unsigned held_next;
 static int (*test_screen_keyboard)(void);
+// The platform's input watch (input_watched) wakes the wait for controller input, so that SDL
+// need not poll the devices every millisecond while the screen rests; they are read once per
+// batch instead.
+static Uint32 wake_event;        // the event type of the watch's wake-ups; 0 before the first start
+static SDL_atomic_t wake_posted; // a wake-up is queued and not yet taken
 
 static PadDevice *FindPad(SDL_JoystickID id)
 {
@@ -938,6 +949,31 @@ static PadDevice *FindPad(SDL_JoystickID id)
             return &pad;
     }
     return nullptr;
+}
+
+// Called by the watch's thread: queues one wake-up for the wait, unless one is queued already.
+static void WakeForInput(void)
+{
+    if (SDL_AtomicCAS(&wake_posted, 0, 1)) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = wake_event;
+        SDL_PushEvent(&event);
+    }
+}
+
+// Hands the watch the device files of the driving controllers (virtual ones have none).
+static void WatchPadFiles(void)
+{
+    if (!input_watched)
+        return;
+    std::vector<const char *> paths;
+    for (const PadDevice &pad : pads) {
+        const char *path = SDL_GameControllerPath(pad.controller);
+        if (path != nullptr)
+            paths.push_back(path);
+    }
+    PL_WatchInputFiles(paths.data(), static_cast<int>(paths.size()));
 }
 
 // Opens the device at index when it is a game controller not yet driving; a plain joystick is
@@ -953,6 +989,7 @@ static void OpenPad(int device_index)
         return;
     SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     pads.push_back(PadDevice{controller, id, 0, 0, 0});
+    WatchPadFiles();
 }
 
 static void ClosePad(SDL_JoystickID id)
@@ -961,6 +998,7 @@ static void ClosePad(SDL_JoystickID id)
         if (pads[i].id == id) {
             SDL_GameControllerClose(pads[i].controller);
             pads.erase(pads.begin() + static_cast<long>(i));
+            WatchPadFiles();
             break;
         }
     }
@@ -975,6 +1013,15 @@ int TS_StartPadInput(void)
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return 0;
     pad_input = true;
+    if (wake_event == 0) {
+        Uint32 type = SDL_RegisterEvents(1);
+        wake_event = type != static_cast<Uint32>(-1) ? type : 0;
+    }
+    // Without a watch (Windows) SDL keeps polling the devices itself while the wait sleeps.
+    if (wake_event != 0 && PL_StartInputWatch(WakeForInput)) {
+        input_watched = true;
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    }
     // The devices already attached; those attached later announce themselves.
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         OpenPad(i);
@@ -985,6 +1032,11 @@ void TS_StopPadInput(void)
 {
     if (!pad_input)
         return;
+    if (input_watched) {
+        PL_StopInputWatch();
+        SDL_ResetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS);
+        input_watched = false;
+    }
     for (PadDevice &pad : pads)
         SDL_GameControllerClose(pad.controller);
     pads.clear();
@@ -1005,7 +1057,7 @@ int TS_LastKeyFromPad(void)
 
 // The capture, calibration and device-choice windows turn joystick (and controller) events off
 // when they end, and without them SDL neither reads the devices nor reports a hot-plug. They are
-// back on before every batch while no such window holds the devices.
+// back on before every batch while no such window holds the devices; then the devices are read.
 static void KeepPadEventsOn(void)
 {
     if (!pad_input || raw_hook != nullptr)
@@ -1014,6 +1066,12 @@ static void KeepPadEventsOn(void)
         SDL_JoystickEventState(SDL_ENABLE);
     if (SDL_GameControllerEventState(SDL_QUERY) != SDL_ENABLE)
         SDL_GameControllerEventState(SDL_ENABLE);
+    // With the watch, SDL reads the devices here, not in every pump. A wake-up for input that
+    // arrives from now on is queued anew.
+    if (input_watched) {
+        SDL_AtomicSet(&wake_posted, 0);
+        SDL_JoystickUpdate();
+    }
 }
 
 // The code as the current mode lets a controller give it, or -1. A window that owns the devices
@@ -1081,6 +1139,8 @@ static int Hold(int key, SDL_JoystickID pad, int button)
 
 static int TranslatePad(SDL_Event *event)
 {
+    if (wake_event != 0 && event->type == wake_event)
+        return -1; // the devices were read before this batch
     switch (event->type) {
     case SDL_CONTROLLERDEVICEADDED:
         if (pad_input)
