@@ -1,6 +1,8 @@
-// Sections: state; fonts; opening and closing; presenting (palette, glyph painting, mouse cell);
-// input (scan-code table, translation, modifiers, waiting, key mode, raw hook); game controllers
-// (devices, buttons and stick, held directions, on-screen keyboard); key names and strings.
+// Sections: state; fonts; opening and closing (the window's title and full-screen switch
+// included); presenting (palette, glyph painting, the picture's placement and filtering, mouse
+// cell); input (scan-code table, translation, modifiers, waiting, key mode, raw hook); game
+// controllers (devices, buttons and stick, held directions, on-screen keyboard); key names and
+// strings.
 #include "ui/ts_sdl.h"
 
 #include "platform/platform.h"

@@ -131,8 +131,9 @@ void TS_PresentAll(void);
 // *w and *h are 0).
 int TS_PicturePlacement(int output_w, int output_h, int picture_w, int picture_h, int *x, int *y,
                         int *w, int *h);
-// The cell under the mouse, through the same placement as the picture's last present; clamped
-// to the screen (a point on the black border gives the nearest edge cell).
+// The cell under the mouse, through the placement a present makes in the window as it is now
+// (window units scaled to output pixels first); clamped to the screen, so a point on the black
+// border gives the nearest edge cell.
 void TS_MouseCell(int *column, int *row);
 
 // --- Input -------------------------------------------------------------------------------------

@@ -319,6 +319,8 @@ TEST(ScreenOpen, WindowAndSurfaceFollowTheFont)
         EXPECT_EQ(TS_ScreenSurface()->format->BitsPerPixel, 8);
         EXPECT_EQ(FontName(TS_ScreenFont()), c.font);
         EXPECT_EQ((SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_ALLOW_HIGHDPI) != 0, c.highdpi);
+        // It may be resized, maximised or made full screen: the picture is scaled to it.
+        EXPECT_NE(SDL_GetWindowFlags(TS_HostWindow()) & SDL_WINDOW_RESIZABLE, 0u);
         ASSERT_NE(TS_ScreenBuffer(), nullptr);
         EXPECT_EQ(TS_ScreenBuffer()[0], 0);
         EXPECT_STREQ(SDL_GetWindowTitle(TS_HostWindow()), "");
