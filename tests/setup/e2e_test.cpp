@@ -57,21 +57,24 @@ class EndToEndTest : public ::testing::Test
         return RunCommandWithKeys(argv, keys);
     }
     // As RunWithKeys for a whole command line; the program's standard output goes to out_path
-    // when one is given.
+    // when one is given. env_changes replace the test's own variables (an empty value removes
+    // one).
     int RunCommandWithKeys(const std::vector<std::string> &argv,
-                           const std::vector<std::string> &keys, const std::string &out_path = "")
+                           const std::vector<std::string> &keys, const std::string &out_path = "",
+                           const std::map<std::string, std::string> &env_changes = {})
     {
         xsession::Child program;
         int out =
             out_path.empty() ? -1 : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_TRUE(program.Start(argv,
-                                  x.ClientEnvironment({{"SDL_VIDEODRIVER", "x11"},
-                                                       {"TEMP", folder.file("tmp")},
-                                                       {"HOME", folder.path()},
-                                                       {"XDG_CONFIG_HOME", folder.file("config")},
-                                                       {"XDG_DATA_HOME", folder.file("xdg")},
-                                                       {"FENLOW_FAKEGAME_RECORD", record()}}),
-                                  folder.path(), out));
+        std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", "x11"},
+                                                  {"TEMP", folder.file("tmp")},
+                                                  {"HOME", folder.path()},
+                                                  {"XDG_CONFIG_HOME", folder.file("config")},
+                                                  {"XDG_DATA_HOME", folder.file("xdg")},
+                                                  {"FENLOW_FAKEGAME_RECORD", record()}};
+        for (const auto &[name, value] : env_changes)
+            env[name] = value;
+        EXPECT_TRUE(program.Start(argv, x.ClientEnvironment(env), folder.path(), out));
         if (out >= 0)
             close(out);
         // -2: the main menu's desktop never appeared. The destructor ends a program still running.
@@ -233,6 +236,107 @@ TEST_F(EndToEndTest, InstalledLayout_KeepsSettingsPerUserWhenTheProgramsFolderIs
                                        "quolm.cfg " + std::to_string(main_file.size())));
     EXPECT_THAT(record_text, HasSubstr("line -extraconfig \"" + own + "fenlow-quolm.cfg\"\n"));
     chmod(bin.c_str(), 0755);
+}
+
+// A user install started by its bare name through PATH from a folder it may not write, as the
+// README tells: the files stay with the install (in its bin folder, or per user when that is
+// read-only), a second start from another folder reads them back, and the game gets the same
+// files. Run by the superuser (as under sudo) nothing lands in the current folder either.
+TEST_F(EndToEndTest, BareNameThroughPath_KeepsTheFilesWithTheInstallFromAnyFolder)
+{
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    if (root && system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace for a read-only folder here";
+    for (bool read_only_bin : {false, true}) {
+        SCOPED_TRACE(read_only_bin ? "read-only bin folder" : "writable bin folder");
+        fixtures::TempDir place;
+        const std::string bin = place.file("games/fenlow/bin");
+        const std::string w1 = place.file("w1"), w2 = place.file("w2");
+        fs::create_directory(w1);
+        fs::create_directory(w2);
+        std::string log;
+        ASSERT_EQ(xsession::Run({"cmake", "--install", FENLOW_BUILD_DIR, "--prefix",
+                                 place.file("games/fenlow")},
+                                xsession::Environment({}), &log, 60000),
+                  0)
+            << log;
+        fs::copy_file(FENLOW_FAKEGAME_PATH, bin + "/fenlow-quolm");
+
+        // Read-only for the program alone: a private read-only mount for the superuser (whom
+        // permissions do not stop), the permission bits for anyone else.
+        std::vector<std::string> read_only = {w1};
+        if (read_only_bin)
+            read_only.push_back(bin);
+        std::string mounts;
+        for (const std::string &dir : read_only) {
+            if (root)
+                mounts += "mount --bind '" + dir + "' '" + dir + "' && mount -o remount,bind,ro '" +
+                          dir + "' && ";
+            else
+                ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        }
+        auto start_in = [&](const std::string &dir) {
+            std::vector<std::string> command = {
+                "sh", "-c", mounts + "cd \"$0\" && exec fenlow-quolm-setup", dir};
+            if (root)
+                command.insert(command.begin(), {"unshare", "-m"});
+            return command;
+        };
+        const std::map<std::string, std::string> path = {{"PATH", bin + ":/usr/bin:/bin"}};
+        const std::string own =
+            read_only_bin ? folder.file("config") + "/fenlow-quolm/" : bin + "/";
+
+        ASSERT_EQ(
+            RunCommandWithKeys(start_in(w1), {"Escape", "Return"}, place.file("out.txt"), path), 0)
+            << ReadFile(place.file("out.txt"));
+        EXPECT_THAT(ReadFile(place.file("out.txt")),
+                    HasSubstr("saving config in " + own + "quolm.cfg\n"));
+        std::string main_file = ReadFile(own + "quolm.cfg");
+        size_t at = main_file.find("screenblocks                  10\n");
+        ASSERT_NE(at, std::string::npos) << main_file;
+        EXPECT_TRUE(FileExists(own + "fenlow-quolm.cfg"));
+
+        // Changed outside, read back by a start from another folder and kept by its save; the
+        // game gets the same files.
+        main_file.replace(at, 32, "screenblocks                  7");
+        ASSERT_TRUE(fixtures::WriteFile(own + "quolm.cfg", main_file));
+        fs::remove(record());
+        ASSERT_EQ(RunCommandWithKeys(start_in(w2), shelltest::LaunchRowKeys(2), "", path), 0);
+        EXPECT_EQ(ReadFile(own + "quolm.cfg"), main_file);
+        std::string record_text = ReadFile(record());
+        EXPECT_THAT(record_text, HasSubstr("arg " + bin + "/fenlow-quolm\n"));
+        if (read_only_bin) {
+            EXPECT_THAT(record_text,
+                        HasSubstr("line -config \"" + own + "quolm.cfg\"\nseen " + own +
+                                  "quolm.cfg " + std::to_string(main_file.size())));
+            EXPECT_THAT(record_text,
+                        HasSubstr("line -extraconfig \"" + own + "fenlow-quolm.cfg\""));
+        } else {
+            // Beside the game, where it looks by itself, as the setup did.
+            EXPECT_THAT(record_text, Not(HasSubstr("-config")));
+        }
+        for (const std::string &dir : {w1, w2})
+            EXPECT_TRUE(fs::is_empty(dir)) << dir << " holds nothing of the setup's";
+        if (!root) {
+            for (const std::string &dir : read_only)
+                chmod(dir.c_str(), 0755);
+        }
+    }
+}
+
+// A configuration file cannot make the setup invisible: its "dummy" driver is passed over, the
+// window appears on the display's own, and the setting is kept as it was written.
+TEST_F(EndToEndTest, VideoDriverDummyInTheFile_TheWindowStillAppears)
+{
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("fenlow-quolm.cfg"),
+                                    "video_driver                  \"dummy\"\n"));
+    // -2: no window appeared.
+    ASSERT_EQ(RunCommandWithKeys({folder.file("fenlow-setup"), "-game", "quolm"},
+                                 {"Escape", "Return"}, "", {{"SDL_VIDEODRIVER", ""}}),
+              0);
+    EXPECT_THAT(ReadFile(folder.file("fenlow-quolm.cfg")),
+                HasSubstr("video_driver                  \"dummy\"\n"));
 }
 
 TEST(InstallTest, InstalledSetupNames_ChooseTheirGames)
