@@ -67,7 +67,7 @@ static void DescribeKeyField(TS_Widget *widget, TS_Description *out)
     TS_CopyString(out->role, "key", sizeof(out->role));
     TS_CopyString(out->state, "(none)", sizeof(out->state));
     if (*AsKeyField(widget)->variable != 0)
-        TS_KeyName(*AsKeyField(widget)->variable, out->state, sizeof(out->state));
+        TS_SpeechKeyName(*AsKeyField(widget)->variable, out->state, sizeof(out->state));
 }
 
 KeyBindingField *NewKeyBindingField(int *variable)

@@ -549,17 +549,40 @@ void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size)
 
 void TS_SpeechKeyName(int key, char *buffer, int size)
 {
-    const char *spoken = key == TS_KEY_ESCAPE      ? "Escape"
-                         : key == TS_KEY_ENTER     ? "Enter"
-                         : key == TS_KEY_BACKSPACE ? "Backspace"
-                         : key == TS_KEY_TAB       ? "Tab"
-                         : key == TS_KEY_DEL       ? "Delete"
-                                                   : nullptr;
-    if (spoken != nullptr) {
-        Copy(buffer, static_cast<size_t>(size), spoken);
-    } else {
-        TS_KeyName(key, buffer, static_cast<size_t>(size));
+    // Keys whose shown name is a mark that a voice would pass over in silence, and the short
+    // names the screen shows for want of room.
+    static const struct {
+        int key;
+        const char *spoken;
+    } spoken_names[] = {
+        {TS_KEY_ESCAPE, "Escape"},
+        {TS_KEY_ENTER, "Enter"},
+        {TS_KEY_BACKSPACE, "Backspace"},
+        {TS_KEY_TAB, "Tab"},
+        {TS_KEY_DEL, "Delete"},
+        {TS_KEY_INS, "Insert"},
+        {TS_KEY_PGUP, "Page Up"},
+        {TS_KEY_PGDN, "Page Down"},
+        {',', "comma"},
+        {'.', "period"},
+        {'/', "slash"},
+        {'\\', "backslash"},
+        {';', "semicolon"},
+        {'\'', "apostrophe"},
+        {'`', "grave"},
+        {'-', "minus"},
+        {'=', "equals"},
+        {'[', "left bracket"},
+        {']', "right bracket"},
+        {' ', "space"},
+    };
+    for (const auto &entry : spoken_names) {
+        if (entry.key == key) {
+            Copy(buffer, static_cast<size_t>(size), entry.spoken);
+            return;
+        }
     }
+    TS_KeyName(key, buffer, static_cast<size_t>(size));
 }
 
 void TS_SpeechReadRow(TS_Widget *widget)

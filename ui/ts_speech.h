@@ -45,7 +45,8 @@ void TS_SpeechGroupPosition(TS_Widget *widget, int (*same)(TS_Widget *widget, TS
 // none).
 void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size);
 
-// The name a key is spoken by ("Escape", "Enter", "F10"), into buffer.
+// The name a key is spoken by ("Escape", "Enter", "F10", "comma": a mark is said as a word),
+// into buffer.
 void TS_SpeechKeyName(int key, char *buffer, int size);
 
 // Makes widget (a focusable cell of a table row, such as a list entry) speak its whole row, every

@@ -221,8 +221,9 @@ TEST_F(SpeechTest, MessagesPromptsCaptureAndLaunchFailureAreReadWhole)
     Press({TS_KEY_DOWN, TS_KEY_DOWN});
     Press({TS_KEY_ENTER});
     EXPECT_EQ(Press({TS_KEY_ENTER}), std::vector<std::string>{"Press the new key..."});
-    EXPECT_EQ(Press({'q'}),
-              (std::vector<std::string>{"Keyboard configuration", "Move Forward, key, Q"}));
+    // A mark is said as a word, which a voice does not pass over.
+    EXPECT_EQ(Press({','}),
+              (std::vector<std::string>{"Keyboard configuration", "Move Forward, key, comma"}));
     fixtures::CloseAllWindows();
 
     // A message window: all of its text.
