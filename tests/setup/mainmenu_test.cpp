@@ -552,6 +552,20 @@ TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindo
     TS_ScreenClose();
 }
 
+TEST_F(SetupMainTest, SetupOpenScreen_StartsControllerInputThatTheScreensCloseStops)
+{
+    std::string program = dir.path() + "/fenlow-setup";
+    shelltest::SetArguments({program.c_str(), "-game", "quolm"});
+    M_RecordExeDirectory();
+    SelectGame(ContinueSetup);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    SetupOpenScreen();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "controllers drive the setup";
+    // A launch closes the screen: the game finds the controllers free.
+    TS_ScreenClose();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 std::string seen_title;
 void CloseEveryWindow(void *)
 {
