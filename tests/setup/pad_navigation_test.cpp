@@ -178,6 +178,11 @@ TEST_F(PadNavigationTest, Y_ListsTheTopWindowsActionsAndPressesTheChosenOne)
     EXPECT_EQ(TS_TopWindow(), actions);
     EXPECT_EQ(shelltest::ButtonLabels(actions),
               (std::vector<std::string>{"Quit", "Warp", "Select", "Help"}));
+    // For a person to look at, when FENLOW_SAVE_SCREENS names a folder.
+    if (const char *folder = getenv("FENLOW_SAVE_SCREENS")) {
+        TS_DrawDesktop();
+        EXPECT_TRUE(screen.SaveImage(std::string(folder) + "/pad_menu_actions.bmp"));
+    }
     // Y again closes it; Y, Down and A press "Warp".
     pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
     EXPECT_EQ(TS_TopWindow(), menu);
