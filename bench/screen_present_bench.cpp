@@ -22,8 +22,8 @@
 // at the same scale with the same (nearest) filtering; goal <= 1.1 x bare. And the processor time
 // per second of the main loop's pass with a blinking cursor at scale 1 (wait, take input, present),
 // beside a bare program that wakes at the same blink phase changes and does the same upload and
-// present; the two run alternately in rounds of two seconds and the figures are the medians; goal
-// <= 1.05 x bare.
+// present; the two take turns, one blink phase each, and the figures are four times the median
+// pass; goal <= 1.05 x bare.
 // The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
 // private X server to include the cost of putting the picture in a window (the dummy driver
 // cannot sleep until input, so its waits poll and the processor figures mean little there).
@@ -303,35 +303,28 @@ double Now()
     return Seconds(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// Processor seconds per second of the main loop's passes over one round: wait (blink-aware),
-// take input, present. passes counts them.
-double ScreenRound(double seconds, long *passes)
+// One pass of the main loop on a screen with a blinking cursor: wait (blink-aware, so until just
+// after the next phase change), take input, present.
+void ScreenPass(void)
 {
-    double start = Now(), cpu = ProcessSeconds();
-    while (Now() - start < seconds) {
-        TS_WaitForEvent(0);
-        while (TS_NextKey() >= 0) {
-        }
-        TS_PresentAll();
-        ++*passes;
+    TS_WaitForEvent(0);
+    while (TS_NextKey() >= 0) {
     }
-    return (ProcessSeconds() - cpu) / (Now() - start);
+    TS_PresentAll();
 }
 
-// The bare program's round: it sleeps in SDL until just after the next blink phase change (as
-// the screen's wait does), takes input, uploads the cursor cell and presents.
-double BareRound(BareProgram &bare_program, double seconds, long *passes)
+// The bare program's pass: it sleeps in SDL until just after the next blink phase change, as the
+// screen's wait does, takes input, uploads the cursor cell and presents.
+void BarePass(BareProgram &bare_program)
 {
-    double start = Now(), cpu = ProcessSeconds();
-    while (Now() - start < seconds) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(251 - SDL_GetTicks() % 250));
-        bare_program.TakeInput();
-        bare_program.Pass(false, &cursor_area);
-        ++*passes;
-    }
-    return (ProcessSeconds() - cpu) / (Now() - start);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(251 - SDL_GetTicks() % 250));
+    bare_program.TakeInput();
+    bare_program.Pass(false, &cursor_area);
 }
 
+// The screen and the bare program take turns, one blink phase each, so both see the same state
+// of the machine; each pass's processor time (its wait included) is one sample. A blinking screen
+// makes one pass per phase, four a second: the figures are four times the median pass.
 void BM_BlinkingCursorCpu(benchmark::State &state)
 {
     const std::string goal = "cpu_blinking_cursor_scale1";
@@ -352,25 +345,28 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
     TS_PresentAll();
     bare_program.Pass(true);
     screen.Flush();
-    const int rounds = 7;
-    const double seconds = 2;
+    const int phases = 120; // 30 s
     std::vector<double> product, bare;
-    long product_passes = 0, bare_passes = 0;
+    double start = Now();
     for (auto _ : state) {
-        for (int i = 0; i < rounds; ++i) {
-            product.push_back(ScreenRound(seconds, &product_passes));
-            bare.push_back(BareRound(bare_program, seconds, &bare_passes));
+        for (int i = 0; i < phases; ++i) {
+            double cpu = ProcessSeconds();
+            if (i % 2 == 0)
+                ScreenPass();
+            else
+                BarePass(bare_program);
+            (i % 2 == 0 ? product : bare).push_back(ProcessSeconds() - cpu);
         }
     }
+    double elapsed = Now() - start;
     // Milliseconds of processor time per second.
-    double product_ms = fenlow_bench::Median(product) * 1e3,
-           bare_ms = fenlow_bench::Median(bare) * 1e3;
+    double product_ms = fenlow_bench::Median(product) * 4 * 1e3,
+           bare_ms = fenlow_bench::Median(bare) * 4 * 1e3;
     state.SetLabel(SDL_GetCurrentVideoDriver());
     state.counters["cpu_ms_per_s"] = product_ms;
     state.counters["bare_ms_per_s"] = bare_ms;
     state.counters["ratio"] = bare_ms > 0 ? product_ms / bare_ms : 0;
-    state.counters["passes_per_s"] = product_passes / (rounds * seconds);
-    state.counters["bare_passes_per_s"] = bare_passes / (rounds * seconds);
+    state.counters["passes_per_s"] = elapsed > 0 ? phases / elapsed : 0;
     fenlow_bench::GoalRatioAtMost(goal, product_ms, bare_ms, "ms/s", 1.05);
 }
 
