@@ -450,6 +450,53 @@ TEST(PlatformFolders, DefaultTempFolderIsAnAbsoluteTmpdirElseTmp)
     }
 }
 
+// The user's runtime folder serves only when nobody else can reach it; otherwise a folder of
+// mode 0700 is made in TMPDIR, for the caller to remove.
+TEST(PlatformFolders, PrivateTempFolderIsTheUsersOwnRuntimeFolderElseAFreshOne)
+{
+    fixtures::TempDir dir;
+    fixtures::ScopedEnv tmpdir("TMPDIR", dir.path().c_str());
+    auto folder = [&](const char *name, mode_t mode, bool foreign) {
+        std::string path = dir.file(name);
+        EXPECT_EQ(mkdir(path.c_str(), mode), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        if (foreign) {
+            EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        return path;
+    };
+    const std::string own = folder("own", 0700, false);
+    std::vector<std::pair<std::string, bool>> cases = {
+        {own, true}, {own + "/", true},     {folder("group", 0750, false), false},
+        {"", false}, {"run/user/1", false}, {dir.file("missing"), false}};
+    if (geteuid() == 0) {
+        cases.push_back({folder("foreign", 0700, true), false});
+    }
+    for (const auto &[runtime, used] : cases) {
+        SCOPED_TRACE(runtime);
+        fixtures::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+        int made = -1;
+        std::string got = Take(PL_PrivateTempFolder(&made));
+        if (used) {
+            EXPECT_EQ(got, own + "/");
+            EXPECT_EQ(made, 0);
+            continue;
+        }
+        EXPECT_EQ(got.rfind(dir.path() + "/fenlow-setup-", 0), 0u) << got;
+        EXPECT_EQ(got.back(), '/');
+        EXPECT_EQ(made, 1);
+        struct stat info;
+        ASSERT_EQ(lstat(got.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, geteuid());
+        EXPECT_EQ(PL_RemoveFolder(got.c_str()), 0);
+        EXPECT_EQ(PL_RemoveFolder(got.c_str()), -1);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    EXPECT_STREQ(PL_PathListSeparators(), ";:");
+}
+
 TEST(PlatformEnvironment, GetAndSetWithCaseInsensitiveFallback)
 {
     fixtures::ScopedEnv clear_lower("fenlow_probe_var", nullptr);

@@ -190,6 +190,45 @@ TEST(Win32Files, NamesOutsideAsciiReachTheDiskAsUtf16)
     EXPECT_TRUE(fs::is_regular_file(fs::path(Wide(file))));
 }
 
+// The program's folder is the module's, the launch's temporary folder is the one TEMP names
+// (the caller's) or the current one, and a killed save's leftover beside a file goes at its next
+// save unless something still has it open.
+TEST(Win32Folders, ModuleFolderTempFolderAndStaleSaveFiles)
+{
+    std::string exe = Take(PL_ExecutablePath());
+    std::string folder = Take(PL_ExecutableFolder());
+    EXPECT_EQ(folder, exe.substr(0, exe.rfind('\\') + 1));
+    int made = 1;
+    EXPECT_EQ(Take(PL_PrivateTempFolder(&made)), ".\\");
+    EXPECT_EQ(made, 0);
+    EXPECT_STREQ(PL_PathListSeparators(), ";");
+
+    fixtures::TempDir tmp;
+    const std::string target = tmp.file("quolm.cfg");
+    for (const char *name : {"quolm.cfg.new12-0", "quolm.cfg.new345-17", "quolm.cfg.newx-1",
+                             "quolm.cfg.new12-", "other.cfg.new12-0", "quolm.cfg.new99-1"})
+        ASSERT_TRUE(fixtures::WriteFile(tmp.file(name), "half"));
+    FILE *in_use = _wfopen(Wide(tmp.file("quolm.cfg.new99-1")).c_str(), L"rb");
+    ASSERT_NE(in_use, nullptr);
+    ASSERT_EQ(PL_SaveFile(target.c_str(), "x\n", 2, PL_SAVE_SETTINGS), 0);
+    EXPECT_FALSE(fixtures::FileExists(tmp.file("quolm.cfg.new12-0")));
+    EXPECT_FALSE(fixtures::FileExists(tmp.file("quolm.cfg.new345-17")));
+    for (const char *kept :
+         {"quolm.cfg.newx-1", "quolm.cfg.new12-", "other.cfg.new12-0", "quolm.cfg.new99-1"})
+        EXPECT_TRUE(fixtures::FileExists(tmp.file(kept))) << kept;
+    fclose(in_use);
+    ASSERT_EQ(PL_SaveFile(target.c_str(), "y\n", 2, PL_SAVE_SETTINGS), 0);
+    EXPECT_FALSE(fixtures::FileExists(tmp.file("quolm.cfg.new99-1"))) << "no longer open";
+
+    const std::string empty = tmp.file("empty");
+    ASSERT_EQ(PL_MakeDirectory(empty.c_str()), 0);
+    ASSERT_TRUE(fixtures::WriteFile(empty + "\\f", "x"));
+    EXPECT_EQ(PL_RemoveFolder(empty.c_str()), -1);
+    EXPECT_EQ(errno, ENOTEMPTY);
+    ASSERT_EQ(PL_RemoveFile((empty + "\\f").c_str()), 0);
+    EXPECT_EQ(PL_RemoveFolder(empty.c_str()), 0);
+}
+
 TEST(Win32Files, FoldersDevicesAndBadNamesDoNotOpen)
 {
     fixtures::TempDir tmp;
