@@ -595,8 +595,11 @@ int CreateTemporary(const std::string &target, std::string *temporary)
             return -1;
         }
         struct stat own, named;
-        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &own) == 0 &&
-            lstat(temporary->c_str(), &named) == 0 && own.st_dev == named.st_dev &&
+        // A file system without locks: no cleaner can lock the file either, so none removes it.
+        if (flock(fd, LOCK_EX) != 0 || fstat(fd, &own) != 0) {
+            return fd;
+        }
+        if (lstat(temporary->c_str(), &named) == 0 && own.st_dev == named.st_dev &&
             own.st_ino == named.st_ino) {
             return fd;
         }
