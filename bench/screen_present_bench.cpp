@@ -38,6 +38,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,20 @@ void BM_PresentAllEveryCellChanged(benchmark::State &state, const char *font)
 const int cursor_column = 10, cursor_row = 10;
 const SDL_Rect cursor_area = {cursor_column * 8, cursor_row * 16, 8, 16};
 
+// Opens the screen, trying again twice: an X server under load now and then refuses a connection
+// made right after another was closed, as each case's screen and the one before it are.
+bool OpenScreen(std::optional<fixtures::ScreenHarness> &screen, const char *font)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        screen.reset();
+        screen.emplace(font);
+        if (screen->ok())
+            return true;
+        SDL_Delay(100);
+    }
+    return false;
+}
+
 // A screen the main loop would show, with one blinking cell, the cursor: a blink phase change
 // then changes that cell alone.
 void DrawCursorScreen(void)
@@ -249,8 +264,8 @@ void BM_PresentScaled(benchmark::State &state, int scale)
 {
     const std::string goal = "present_cursor_scale" + std::to_string(scale);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    fixtures::ScreenHarness screen("normal");
-    if (!screen.ok()) {
+    std::optional<fixtures::ScreenHarness> screen;
+    if (!OpenScreen(screen, "normal")) {
         state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.1);
         return;
@@ -329,8 +344,8 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
 {
     const std::string goal = "cpu_blinking_cursor_scale1";
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    fixtures::ScreenHarness screen("normal");
-    if (!screen.ok()) {
+    std::optional<fixtures::ScreenHarness> screen;
+    if (!OpenScreen(screen, "normal")) {
         state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.05);
         return;
@@ -344,7 +359,7 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
     DrawCursorScreen();
     TS_PresentAll();
     bare_program.Pass(true);
-    screen.Flush();
+    screen->Flush();
     const int phases = 120; // 30 s
     std::vector<double> product, bare;
     double start = Now();
