@@ -335,7 +335,7 @@ class FolderListings
                 kept = nullptr;
             }
         }
-        listings_.erase(folder->first);
+        listings_.erase(listings_.find(folder->first)); // by position: the key lives in the node
     }
 
   private:
