@@ -74,6 +74,12 @@ for name in fenlow-setup fenlow-quolm-setup; do
 done
 
 desktop-file-validate "$out"/root/usr/share/applications/*.desktop
+# Each menu entry starts its own setup name with the files dropped on it.
+for entry in "$out"/root/usr/share/applications/*.desktop; do
+  name=$(basename "$entry" .desktop)
+  grep -qxF "Exec=$name %F" "$entry" ||
+    { echo "$entry: Exec does not start $name with the dropped files (%F)" >&2; exit 1; }
+done
 warnings=$(MANWIDTH=80 man --warnings -l "$out/root/usr/share/man/man6/fenlow-setup.6" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "manual page warnings:" >&2; echo "$warnings" >&2; exit 1; }
 echo "package $(basename "$deb") checked: $(echo "$expected" | wc -l) files, Depends: $depends"
