@@ -878,7 +878,11 @@ void TS_WaitForEvent(int timeout_ms)
     if (repeat > 0 && (t == 0 || t > repeat))
         t = repeat;
     if (TS_TermIsOpen()) {
-        TS_TermWait(t);
+        // SDL's queue is looked at while a joystick is attached that the watch does not wake
+        // for: without a watch, or while a window that owns the devices waits for any of them.
+        bool sdl_polls = SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0 &&
+                         (!input_watched || raw_hook != nullptr);
+        TS_TermWait(t, sdl_polls);
         return;
     }
     // SDL's own wait sleeps in the system until input or the time-out; with no event record
@@ -961,6 +965,7 @@ static void WakeForInput(void)
         SDL_zero(event);
         event.type = wake_event;
         SDL_PushEvent(&event);
+        TS_TermWake(); // the terminal's wait sleeps on the terminal, not on SDL's queue
     }
 }
 

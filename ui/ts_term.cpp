@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
@@ -660,23 +661,39 @@ int TS_TermModifierHeld(int which)
     return (last_modifiers >> which) & 1;
 }
 
-void TS_TermWait(int timeout_ms)
+// Written by TS_TermWake, read by the wait. Made once and kept for the program's life, so that a
+// thread that wakes the wait never writes to a descriptor closed under it; the game started by a
+// launch does not inherit it.
+static int wake_pipe[2] = {-1, -1};
+
+void TS_TermWake(void)
+{
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = write(wake_pipe[1], &byte, 1); // a full pipe already wakes the wait
+        (void)ignored;
+    }
+}
+
+void TS_TermWait(int timeout_ms, int poll_sdl)
 {
     if (!open_now || pending_count > 0)
         return;
-    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    // Joysticks and controllers report through SDL's queue, which has no descriptor to wait on:
-    // with one attached the wait looks at it every 10 ms. With none, the wait sleeps until the
-    // terminal has input, so an idle screen costs nothing; one plugged in meanwhile is seen at
-    // the next key.
-    bool sdl_input = SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0;
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
+    struct pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     int left = timeout_ms > 0 ? timeout_ms : -1;
     for (;;) {
-        int slice = sdl_input ? (left < 0 || left > 10 ? 10 : left) : left;
-        int ready = poll(&input, 1, slice);
+        int slice = poll_sdl ? (left < 0 || left > 10 ? 10 : left) : left;
+        int ready = poll(input, wake_pipe[0] >= 0 ? 2 : 1, slice);
+        if (ready > 0 && (input[1].revents & POLLIN)) {
+            char drained[64];
+            while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+            }
+        }
         if (ready != 0)
-            return; // input, a signal (a resize) or an error: the caller looks
-        if (sdl_input) {
+            return; // input, a wake-up, a signal (a resize) or an error: the caller looks
+        if (poll_sdl) {
             SDL_PumpEvents();
             if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
                 return;

@@ -31,9 +31,13 @@ void TS_TermMouseCell(int *column, int *row);
 // when nothing is pending.
 int TS_TermNextKey(TS_KeyMode mode);
 int TS_TermModifierHeld(int which);
-// Returns when terminal input is pending, when timeout_ms has passed (0: no limit), or when a
-// signal (a resize) interrupted the wait.
-void TS_TermWait(int timeout_ms);
+// Returns when terminal input is pending, when timeout_ms has passed (0: no limit), when a
+// signal (a resize) interrupted the wait, or at a TS_TermWake. poll_sdl non-zero: SDL's queue,
+// which has no descriptor to wait on, is looked at every 10 ms as well and ends the wait when it
+// holds an event (joysticks that SDL itself must poll).
+void TS_TermWait(int timeout_ms, int poll_sdl);
+// Ends the wait in progress, or the next one. Any thread may call it (a device watch).
+void TS_TermWake(void);
 
 // The key code of one report of the terminal: ch is a character (is_key 0) or a curses key code
 // (is_key 1). Sets *modifiers (bit 0 Shift, 1 Ctrl, 2 Alt) as far as the report tells; -1 when

@@ -43,7 +43,9 @@ int TS_TermModifierHeld(int)
     return 0;
 }
 
-void TS_TermWait(int) {}
+void TS_TermWait(int, int) {}
+
+void TS_TermWake(void) {}
 
 int TS_TermTranslate(int, int, TS_KeyMode, int *modifiers)
 {
