@@ -129,6 +129,46 @@ TEST_F(EndToEndTest, LaunchRow_SavesAndRunsTheGameWithTheResponseFile)
     EXPECT_FALSE(FileExists(rsp));
 }
 
+// Without TEMP, another user's files, links and FIFOs at the launch's names in the shared
+// temporary folder do not stop the launch: it uses a folder of its own there, gone once the
+// game has ended, and leaves theirs untouched.
+TEST_F(EndToEndTest, LaunchRow_RunsTheGameWhateverAnotherUserLeftInTheSharedTempFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can plant another user's files";
+    fixtures::TempDir shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0); // as /tmp is
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("victim.txt"), "precious"));
+    for (const char *kind : {"file", "link", "fifo"}) {
+        SCOPED_TRACE(kind);
+        for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"}) {
+            const std::string path = shared.file(name);
+            std::filesystem::remove(path);
+            if (std::string(kind) == "file")
+                ASSERT_TRUE(fixtures::WriteFile(path, "-warp 9\n"));
+            else if (std::string(kind) == "link")
+                ASSERT_EQ(symlink(folder.file("victim.txt").c_str(), path.c_str()), 0);
+            else
+                ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+            ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+        }
+        const auto planted = fixtures::Snapshot(shared.path());
+        std::filesystem::remove(record());
+
+        ASSERT_EQ(RunCommandWithKeys(
+                      {folder.file("fenlow-setup"), "-game", "quolm"}, shelltest::LaunchRowKeys(2),
+                      "", {{"TEMP", ""}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", shared.path()}}),
+                  0);
+        EXPECT_THAT(ReadFile(record()),
+                    ::testing::ContainsRegex("\nrsp " + shared.path() +
+                                             "/fenlow-setup-[A-Za-z0-9]+/tallowin\\.rsp\n"
+                                             "line -game\nline quolm\n"));
+        EXPECT_EQ(fixtures::Snapshot(shared.path()), planted)
+            << "theirs untouched, and nothing of the launch is left";
+        EXPECT_EQ(ReadFile(folder.file("victim.txt")), "precious");
+    }
+}
+
 // The start-up sequence of the program itself, up to the screen (which cannot open here).
 TEST_F(EndToEndTest, DroppedFiles_ReachTheGameAsOptionGroups)
 {
