@@ -1,5 +1,7 @@
 // The server search. The target list is one array grown entry by entry, so entries move: code
-// here keeps indices, not pointers, across anything that may add a target.
+// here keeps indices, not pointers, across anything that may add a target. Host names (the
+// master's own and those in its lists) are looked up on threads of the platform layer while the
+// search goes on; they join the list when they resolve.
 
 #include "net/net_query.h"
 
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/m_misc.h"
@@ -25,6 +28,24 @@ bool search_failed = false;
 std::string search_error;
 
 std::string master_address;
+std::string master_error; // why the master could not be found; empty when it could
+
+// A host name waiting for its look-up: listed by the master, or the master's own.
+struct PendingName {
+    std::string host;
+    int port;
+    bool master;
+    uint32_t listed_ms;          // the time limit runs from here
+    PL_Lookup *lookup = nullptr; // none until a look-up thread is free
+};
+std::vector<PendingName> pending_names;
+
+// The broadcast addresses of the local interfaces' subnets, read when a search begins.
+std::vector<uint32_t> local_broadcasts;
+
+bool targets_cut = false;  // the target limit cut a list in this search (said once)
+bool names_cut = false;    // the look-up limit did
+bool replies_left = false; // the last step stopped at its reply limit with replies waiting
 
 uint32_t (*query_clock)(void) = I_MillisecondsSinceStart;
 
@@ -121,8 +142,9 @@ void SendOneRequest(uint32_t now)
 }
 
 // Whether the address names one host that a query may be sent to. The master's list is outside
-// input: an entry naming the local broadcast, a multicast group, "this network" (0.0.0.0/8) or the
-// reserved range would turn a single query into one to many hosts, or to this one.
+// input: an entry naming the local broadcast, a multicast group, "this network" (0.0.0.0/8), the
+// reserved range or the broadcast address of a local interface's subnet would turn a single query
+// into one to many hosts, or to this one.
 bool NamesOneHost(const NetAddress *addr)
 {
     if (addr->module != &NET_SDL_Transport) {
@@ -130,7 +152,172 @@ bool NamesOneHost(const NetAddress *addr)
     }
     uint32_t host = NET_SDL_AddressHost(addr);
     uint32_t first_octet = host >> 24;
-    return first_octet != 0 && first_octet < 224;
+    if (first_octet == 0 || first_octet >= 224) {
+        return false;
+    }
+    for (uint32_t broadcast : local_broadcasts) {
+        if (host == broadcast) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadLocalBroadcasts()
+{
+    uint32_t found[64];
+    int count = PL_InterfaceBroadcasts(found, 64);
+    local_broadcasts.assign(found, found + count);
+}
+
+// A dotted quad of four numbers 0-255 and nothing else.
+bool ParseDottedQuad(const std::string &text, uint32_t *host)
+{
+    uint32_t value = 0;
+    int parts = 0;
+    size_t i = 0;
+    while (parts < 4) {
+        size_t start = i;
+        uint32_t part = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
+            part = part * 10 + static_cast<uint32_t>(text[i] - '0');
+            ++i;
+        }
+        if (i == start || part > 255) {
+            return false;
+        }
+        value = value << 8 | part;
+        ++parts;
+        if (parts < 4) {
+            if (i >= text.size() || text[i] != '.') {
+                return false;
+            }
+            ++i;
+        }
+    }
+    *host = value;
+    return i == text.size();
+}
+
+// Splits "host" or "host:port" (the transport's port when absent, cut to 16 bits as the
+// transport does).
+void SplitHostPort(const char *text, std::string *host, int *port)
+{
+    const char *colon = strchr(text, ':');
+    *host = colon != nullptr ? std::string(text, colon) : std::string(text);
+    *port = NET_SDL_Port();
+    if (colon != nullptr) {
+        uint32_t value = 0;
+        for (const char *c = colon + 1; *c >= '0' && *c <= '9'; ++c) {
+            value = value * 10 + static_cast<uint32_t>(*c - '0');
+        }
+        *port = static_cast<int>(value & 0xFFFF);
+    }
+}
+
+// Adds a server target for the address unless it names no single host; false (said once on
+// standard error) when the search already holds its most targets.
+bool AddListedServer(NetAddress *addr)
+{
+    if (!NamesOneHost(addr) || IndexFor(addr) >= 0) {
+        return true;
+    }
+    if (num_targets >= NET_QUERY_MAX_TARGETS) {
+        if (!targets_cut) {
+            targets_cut = true;
+            fprintf(stderr,
+                    "NET_SearchStep: the search holds its most servers (%i); the rest of "
+                    "the list is left out\n",
+                    NET_QUERY_MAX_TARGETS);
+        }
+        return false;
+    }
+    NET_TargetFor(addr, true);
+    return true;
+}
+
+void AddMasterTarget(NetAddress *addr)
+{
+    NET_TargetFor(addr, true)->peer_kind = NET_PEER_MASTER;
+}
+
+// A name for the look-up threads; false (said once) when the search already waits on its most.
+void QueueName(const std::string &host, int port, bool master)
+{
+    if (pending_names.size() >= static_cast<size_t>(NET_QUERY_MAX_PENDING_NAMES)) {
+        if (!names_cut) {
+            names_cut = true;
+            fprintf(stderr,
+                    "NET_SearchStep: %i host names wait to be looked up; the rest of the "
+                    "list's names are left out\n",
+                    NET_QUERY_MAX_PENDING_NAMES);
+        }
+        return;
+    }
+    pending_names.push_back(PendingName{host, port, master, query_clock()});
+}
+
+void MasterNotFound(const std::string &reason)
+{
+    fprintf(stderr, "Warning: Failed to resolve address for master server: %s (%s)\n",
+            master_address.c_str(), reason.c_str());
+    master_error = "The master server " + master_address + " could not be found: " + reason;
+}
+
+// Starts look-ups for names that wait for a thread, takes the answers of finished ones and drops
+// those past the time limit.
+void ServePendingNames(uint32_t now)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < pending_names.size(); ++i) {
+        PendingName &name = pending_names[i];
+        if (name.lookup == nullptr) {
+            name.lookup = PL_LookupStart(name.host.c_str());
+        }
+        uint32_t address = 0;
+        char *reason = nullptr;
+        int state = name.lookup != nullptr ? PL_LookupPoll(name.lookup, &address, &reason) : 0;
+        bool late = state == 0 && now - name.listed_ms >= NET_QUERY_LOOKUP_LIMIT_MS;
+        if (state == 1) {
+            NetAddress *addr = NET_SDL_AddressFor(address, name.port);
+            NET_AddressRetain(addr);
+            if (name.master) {
+                AddMasterTarget(addr);
+            } else {
+                AddListedServer(addr);
+            }
+            NET_AddressRelease(addr);
+        } else if (state == -1 || late) {
+            std::string why = late ? "no answer within " +
+                                         std::to_string(NET_QUERY_LOOKUP_LIMIT_MS / 1000) +
+                                         " seconds"
+                                   : std::string(reason != nullptr ? reason : "not found");
+            if (name.master) {
+                MasterNotFound(why);
+            } else {
+                fprintf(stderr, "NET_SearchStep: the listed server %s is left out: %s\n",
+                        name.host.c_str(), why.c_str());
+            }
+        }
+        free(reason);
+        if (state == 0 && !late) {
+            if (kept != i) {
+                pending_names[kept] = std::move(name);
+            }
+            ++kept;
+        } else {
+            PL_LookupEnd(name.lookup);
+        }
+    }
+    pending_names.resize(kept);
+}
+
+void DropPendingNames()
+{
+    for (PendingName &name : pending_names) {
+        PL_LookupEnd(name.lookup);
+    }
+    pending_names.clear();
 }
 
 void ReadMasterList(int master, NetPacket *packet)
@@ -139,13 +326,27 @@ void ReadMasterList(int master, NetPacket *packet)
     if (!NET_PacketGetU16(packet, &type) || type != NET_MSG_MASTER_LIST) {
         return;
     }
+    // Numeric addresses join at once; names wait for their look-ups, which never hold up the
+    // caller. A list that would pass the limit is cut there.
     for (const char *text; (text = NET_PacketGetText(packet)) != nullptr;) {
-        NetAddress *addr = NET_ContextResolve(query_context, text);
-        if (addr != nullptr) {
-            if (NamesOneHost(addr)) {
-                NET_TargetFor(addr, true);
-            }
+        std::string host;
+        int port;
+        SplitHostPort(text, &host, &port);
+        uint32_t numeric;
+        if (host.empty()) {
+            continue;
+        }
+        if (ParseDottedQuad(host, &numeric)) {
+            NetAddress *addr = NET_SDL_AddressFor(numeric, port);
+            NET_AddressRetain(addr);
+            bool room = AddListedServer(addr);
             NET_AddressRelease(addr);
+            if (!room) {
+                break;
+            }
+        } else if (strspn(host.c_str(), "0123456789.") != host.size()) {
+            // Something all digits and dots that is no dotted quad names no host.
+            QueueName(host, port, false);
         }
     }
     targets[master].phase = NET_PHASE_ANSWERED;
@@ -174,6 +375,16 @@ void AcceptServerInfo(NetAddress *sender, NetPacket *packet, NetQueryCallback ca
             return;
         }
         uint32_t sent_ms = targets[broadcast].sent_ms;
+        if (num_targets >= NET_QUERY_MAX_TARGETS) {
+            if (!targets_cut) {
+                targets_cut = true;
+                fprintf(stderr,
+                        "NET_SearchStep: the search holds its most servers (%i); later "
+                        "answers are left out\n",
+                        NET_QUERY_MAX_TARGETS);
+            }
+            return;
+        }
         NetQueryTarget *added = NET_TargetFor(sender, true);
         added->phase = NET_PHASE_ASKED;
         added->sent_ms = sent_ms;
@@ -185,7 +396,11 @@ void AcceptServerInfo(NetAddress *sender, NetPacket *packet, NetQueryCallback ca
     target.info = data;
     target.info.version_text = M_DupString(data.version_text);
     target.info.description_text = M_DupString(data.description_text);
-    target.ping_ms = static_cast<int32_t>(query_clock() - target.sent_ms);
+    // From the request to the moment the reply was read off the socket, which may be earlier
+    // than this step (a test's clock has no such moment: its own reading stands in).
+    uint32_t read_ms =
+        query_clock == I_MillisecondsSinceStart ? NET_SDL_LastReceiveTime() : query_clock();
+    target.ping_ms = static_cast<int32_t>(read_ms - target.sent_ms);
     if (callback != nullptr) {
         callback(sender, &target.info, static_cast<uint32_t>(target.ping_ms), user_data);
     }
@@ -223,6 +438,11 @@ void NET_SearchReset(void)
     num_targets = 0;
     search_failed = false;
     search_error.clear();
+    master_error.clear();
+    DropPendingNames();
+    targets_cut = false;
+    names_cut = false;
+    replies_left = false;
     // A socket that failed to open is tried again by the next search.
     NET_ClearError();
     if (!NET_SDL_InitClient()) {
@@ -230,10 +450,30 @@ void NET_SearchReset(void)
     }
 }
 
-bool NET_BeginLanSearch(void)
+namespace
+{
+
+// A search begins on a fresh socket, so that no answer sent to an earlier search is read by it.
+bool BeginFresh()
 {
     NET_SearchReset();
     if (search_failed) {
+        return false;
+    }
+    NET_ClearError();
+    if (!NET_SDL_ReopenClient()) {
+        EndSearch(NET_LastError());
+        return false;
+    }
+    ReadLocalBroadcasts();
+    return true;
+}
+
+} // namespace
+
+bool NET_BeginLanSearch(void)
+{
+    if (!BeginFresh()) {
         return false;
     }
     NET_TargetFor(nullptr, true)->peer_kind = NET_PEER_BROADCAST;
@@ -242,28 +482,42 @@ bool NET_BeginLanSearch(void)
 
 bool NET_BeginMasterSearch(void)
 {
-    NET_SearchReset();
-    if (search_failed) {
+    if (!BeginFresh()) {
         return false;
     }
-    const char *text = NET_MasterServerAddress();
-    NetAddress *addr = NET_ContextResolve(query_context, text);
-    if (addr == nullptr) {
-        fprintf(stderr, "Warning: Failed to resolve address for master server: %s\n", text);
+    std::string host;
+    int port;
+    SplitHostPort(NET_MasterServerAddress(), &host, &port);
+    uint32_t numeric;
+    if (host.empty()) {
+        MasterNotFound("no host is named");
         return false;
     }
-    NET_TargetFor(addr, true)->peer_kind = NET_PEER_MASTER;
-    NET_AddressRelease(addr);
-    return true;
+    if (ParseDottedQuad(host, &numeric)) {
+        NetAddress *addr = NET_SDL_AddressFor(numeric, port);
+        NET_AddressRetain(addr);
+        AddMasterTarget(addr);
+        NET_AddressRelease(addr);
+        return true;
+    }
+    QueueName(host, port, true);
+    ServePendingNames(query_clock());
+    return master_error.empty();
+}
+
+const char *NET_MasterServerError(void)
+{
+    return master_error.empty() ? nullptr : master_error.c_str();
 }
 
 bool NET_SearchStep(NetQueryCallback callback, void *user_data)
 {
-    if (num_targets == 0 || search_failed) {
+    if (search_failed || (num_targets == 0 && pending_names.empty())) {
         return false;
     }
     NET_ClearError();
     uint32_t now = query_clock();
+    ServePendingNames(now);
     for (int i = 0; i < num_targets; ++i) {
         NetQueryTarget &target = targets[i];
         if (target.phase == NET_PHASE_ASKED && target.tries >= NET_QUERY_MAX_TRIES &&
@@ -280,9 +534,10 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data)
         return false;
     }
 
-    // Every reply that waits, not only one: the caller steps about once a millisecond, and a
-    // burst of answers to one broadcast would otherwise overflow the socket's receive buffer.
+    // Every reply that waits, not only one, up to the step's limit: a burst of answers to one
+    // broadcast arrives faster than any caller steps.
     NET_ClearError(); // a send to one unreachable server is not the receive's failure
+    replies_left = false;
     for (int n = 0; n < NET_QUERY_MAX_REPLIES_PER_STEP; ++n) {
         NetAddress *sender = nullptr;
         NetPacket *packet = nullptr;
@@ -301,8 +556,47 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data)
         }
         NET_AddressRelease(sender);
         NET_PacketRelease(packet);
+        replies_left = n + 1 == NET_QUERY_MAX_REPLIES_PER_STEP;
     }
-    return AnyOpen();
+    return AnyOpen() || !pending_names.empty();
+}
+
+uint32_t NET_SearchNextStepMs(void)
+{
+    uint32_t now = query_clock();
+    if (replies_left) {
+        return 0;
+    }
+    uint32_t wait = NET_QUERY_IDLE_STEP_MS;
+    auto sooner = [&wait, now](uint32_t due) {
+        uint32_t left = static_cast<int32_t>(due - now) > 0 ? due - now : 0;
+        wait = left < wait ? left : wait;
+    };
+    // A request may leave once the spacing has passed since the last one.
+    uint32_t next_request = last_request_ms + NET_QUERY_SPACING_MS;
+    for (int i = 0; i < num_targets; ++i) {
+        const NetQueryTarget &target = targets[i];
+        if (target.phase == NET_PHASE_WAITING) {
+            sooner(next_request);
+        } else if (target.phase == NET_PHASE_ASKED) {
+            // Asked again, or given up, once more than the resend interval has passed.
+            uint32_t due = target.sent_ms + NET_QUERY_RESEND_MS + 1;
+            sooner(target.tries >= NET_QUERY_MAX_TRIES ||
+                           static_cast<int32_t>(next_request - due) <= 0
+                       ? due
+                       : next_request);
+        }
+    }
+    for (const PendingName &name : pending_names) {
+        sooner(now + NET_QUERY_LOOKUP_POLL_MS);
+        sooner(name.listed_ms + NET_QUERY_LOOKUP_LIMIT_MS);
+    }
+    return wait;
+}
+
+int NET_SearchPendingNames(void)
+{
+    return static_cast<int>(pending_names.size());
 }
 
 const char *NET_SearchError(void)

@@ -1,7 +1,8 @@
 // net_query: the stepwise server search. It keeps the targets (game servers, the master server,
 // the local-network broadcast), asks each in turn, asks again on silence, gives up after three
 // tries, and reports every server that answers once, with its response time. It never blocks:
-// the caller starts a search and then calls NET_SearchStep until it answers false.
+// host names are looked up on threads of their own, and the caller starts a search and then calls
+// NET_SearchStep, when NET_SearchNextStepMs says or a reply arrives, until it answers false.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,16 @@ constexpr uint32_t NET_QUERY_MAX_TRIES = 3;    // requests before a target is gi
 // Most replies one step reads (it stops earlier when none waits), so that a flood of datagrams
 // cannot hold up the caller's loop.
 constexpr int NET_QUERY_MAX_REPLIES_PER_STEP = 1024;
+// The most work a peer can cause: targets of one search (a longer list, or more answers to a
+// broadcast, are cut with a line on standard error) and host names waiting to be looked up.
+constexpr int NET_QUERY_MAX_TARGETS = 8192;
+constexpr int NET_QUERY_MAX_PENDING_NAMES = 256;
+// A host name that has not resolved this long after it was listed is left out (a line on standard
+// error); look-ups are checked this often while any runs.
+constexpr uint32_t NET_QUERY_LOOKUP_LIMIT_MS = 5000;
+constexpr uint32_t NET_QUERY_LOOKUP_POLL_MS = 20;
+// NET_SearchNextStepMs's answer when nothing is due sooner.
+constexpr uint32_t NET_QUERY_IDLE_STEP_MS = 1000;
 
 // Called once for each server that answers. info's texts stay valid until the next search
 // begins; sender is valid during the call (retain it to keep it).
@@ -55,18 +66,32 @@ constexpr const char *NET_MASTER_SERVER_ENV = "FENLOW_MASTER_SERVER";
 // Empties the target list and forgets the last search's error. The first call creates the query
 // context with NET_SDL_Transport; every call opens its socket if it is not open yet.
 void NET_SearchReset(void);
-// Resets and adds the broadcast target. False when no socket could be opened (NET_SearchError
-// says why; the list is then empty, so the first step answers false).
+// Resets, opens a fresh client socket (nothing sent to an earlier search's is read) and adds the
+// broadcast target. False when no socket could be opened (NET_SearchError says why; the list is
+// then empty, so the first step answers false).
 bool NET_BeginLanSearch(void);
-// Resets and adds the master server's target. False, with the list empty, when no socket could
-// be opened (NET_SearchError says why) or when the master's address does not resolve (a
-// warning on standard error, no search error).
+// Resets, opens a fresh client socket and adds the master server's target: at once for a numeric
+// address, after its look-up for a host name (which the steps wait for). False, with the list
+// empty, when no socket could be opened (NET_SearchError says why) or when the master's address
+// names no host; a look-up that fails or passes its time limit ends the search later. Either way
+// NET_MasterServerError then says why, and a warning goes to standard error.
 bool NET_BeginMasterSearch(void);
-// One step: give up on silent targets, send at most one request, read the replies that wait and
-// report each answer through callback. True while any target is waiting or asked; false when every
-// target has answered or been given up, when the list is empty, or when a socket error ended
-// the search (then NET_SearchError is set and every open target is given up).
+// "The master server <address> could not be found: <reason>" when that ended the current search;
+// NULL otherwise. Valid until the next search begins.
+const char *NET_MasterServerError(void);
+// One step: take finished look-ups, give up on silent targets, send at most one request, read the
+// replies that wait and report each answer through callback. True while any target is waiting or
+// asked or any name is being looked up; false when every target has answered or been given up,
+// when the list is empty, or when a socket error ended the search (then NET_SearchError is set and
+// every open target is given up).
 bool NET_SearchStep(NetQueryCallback callback, void *user_data);
+// Milliseconds until the search's clock makes the next step worth taking (a request due after the
+// spacing, a resend or a give-up after the resend interval, a look-up to check): 0 when the last
+// step left replies waiting, at most NET_QUERY_IDLE_STEP_MS. Replies arriving earlier are a
+// reason to step at once too (see NET_SDL_StartReceiver).
+uint32_t NET_SearchNextStepMs(void);
+// Host names of the current search that wait for their look-ups.
+int NET_SearchPendingNames(void);
 // The socket error that ended (or kept from starting) the current search, such as
 // "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable"; NULL when the search
 // runs or ended without one. Valid until the next search begins.

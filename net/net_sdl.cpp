@@ -1,11 +1,14 @@
 // The UDP transport. An address record is the NetAddress header followed by the SDL2_net
 // endpoint its handle points at; the table holds every record handed out, so that one endpoint
-// has exactly one record and addresses compare by identity.
+// has exactly one record and addresses compare by identity. While the receiver runs, a thread of
+// this module empties the socket into a queue as soon as datagrams arrive, and RecvPacket takes
+// them from there on the main thread (the address table is the main thread's alone).
 
 #include "net/net_sdl.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,35 @@ int port = NET_DEFAULT_PORT;
 UDPsocket udp_socket = nullptr;
 UDPpacket *receive_packet = nullptr;
 bool initialised = false;
+bool bound_as_server = false;
 std::vector<UdpAddress *> address_table; // empty slots are null
+
+// The system's handle of the open socket (-1 when unknown) and the receive buffer it granted.
+PL_Socket socket_handle = -1;
+int receive_buffer_bytes = -1;
+uint32_t last_receive_ms = 0;
+
+// A datagram the receiver read, with the clock time it was read.
+struct Arrival {
+    IPaddress from;
+    uint32_t at;
+    std::string bytes;
+};
+
+// Shared by the receiver thread and the main thread; everything below is guarded by queue_lock
+// except the atomics.
+SDL_mutex *queue_lock = nullptr;
+std::deque<Arrival> arrivals;
+size_t queued_bytes = 0;
+long dropped_arrivals = 0;
+std::string receiver_error;
+SDL_Thread *receiver = nullptr;
+SDL_atomic_t receiver_stop;
+// 1 from the arrival hook's call until the main thread finds the queue empty, so that the hook
+// runs once per batch the main thread has not seen yet rather than once per datagram.
+SDL_atomic_t hook_called;
+void (*arrival_hook)(void) = nullptr;
+UDPpacket *receiver_packet = nullptr;
 
 // The leading decimal digits of text as a 16-bit port (0 when there are none).
 int ReadPort(const char *text)
@@ -67,6 +98,72 @@ void ClearReason()
     PL_ClearSocketError();
 }
 
+// SDL2_net keeps the system's socket right after the ready flag of its socket record and offers
+// no call that returns it; the candidate is used only when the system confirms that it is a UDP
+// socket bound to this socket's own port.
+PL_Socket SystemHandleOf(UDPsocket sock)
+{
+    struct Head {
+        int ready;
+        int channel;
+    };
+    PL_Socket candidate = reinterpret_cast<const Head *>(sock)->channel;
+    IPaddress *local = SDLNet_UDP_GetPeerAddress(sock, -1);
+    if (local == nullptr || !PL_SocketIsUdpOnPort(candidate, SDLNet_Read16(&local->port))) {
+        return -1;
+    }
+    return candidate;
+}
+
+// The receiver: waits for datagrams and moves every one that waits into the queue, so that a
+// burst meets room in memory however long the main thread takes between two passes.
+int RunReceiver(void *)
+{
+    while (SDL_AtomicGet(&receiver_stop) == 0) {
+        // The wait is bounded so that a stop request is seen within a tenth of a second.
+        int ready = PL_SocketWaitReadable(socket_handle, 100);
+        if (ready == 0) {
+            continue;
+        }
+        int taken = 0;
+        for (;;) {
+            PL_ClearSocketError();
+            int got = ready > 0 ? SDLNet_UDP_Recv(udp_socket, receiver_packet) : -1;
+            if (got == 0) {
+                break;
+            }
+            SDL_LockMutex(queue_lock);
+            if (got < 0) {
+                char *reason = PL_SocketErrorText();
+                receiver_error = reason != nullptr ? reason : "the socket cannot be read";
+                free(reason);
+            } else if (arrivals.size() < NET_SDL_MAX_QUEUED_DATAGRAMS &&
+                       queued_bytes + static_cast<size_t>(receiver_packet->len) <=
+                           NET_SDL_MAX_QUEUED_BYTES) {
+                arrivals.push_back(
+                    Arrival{receiver_packet->address, I_MillisecondsSinceStart(),
+                            std::string(reinterpret_cast<const char *>(receiver_packet->data),
+                                        static_cast<size_t>(receiver_packet->len))});
+                queued_bytes += static_cast<size_t>(receiver_packet->len);
+            } else {
+                ++dropped_arrivals;
+            }
+            SDL_UnlockMutex(queue_lock);
+            ++taken;
+            if (got < 0) {
+                break;
+            }
+        }
+        if (taken > 0 && arrival_hook != nullptr && SDL_AtomicCAS(&hook_called, 0, 1)) {
+            arrival_hook();
+        }
+        if (ready < 0) {
+            break;
+        }
+    }
+    return 0;
+}
+
 bool OpenSocket(bool server)
 {
     if (initialised) {
@@ -90,8 +187,52 @@ bool OpenSocket(bool server)
     if (receive_packet == nullptr) {
         I_Error("NET_SDL_InitClient: failed on allocation of the receive buffer");
     }
+    socket_handle = SystemHandleOf(udp_socket);
+    receive_buffer_bytes =
+        socket_handle >= 0 ? PL_SocketSetReceiveBuffer(socket_handle, NET_SDL_RECEIVE_BUFFER_BYTES)
+                           : -1;
     initialised = true;
+    bound_as_server = server;
     return true;
+}
+
+void CloseSocket()
+{
+    NET_SDL_StopReceiver();
+    if (udp_socket != nullptr) {
+        SDLNet_UDP_Close(udp_socket);
+        udp_socket = nullptr;
+    }
+    if (receive_packet != nullptr) {
+        SDLNet_FreePacket(receive_packet);
+        receive_packet = nullptr;
+    }
+    socket_handle = -1;
+    receive_buffer_bytes = -1;
+    initialised = false;
+    bound_as_server = false;
+}
+
+// Takes the oldest queued datagram: true with it in *arrival. A read error of the receiver is
+// reported once the datagrams read before it are taken.
+bool TakeArrival(Arrival *arrival, bool *failed)
+{
+    SDL_LockMutex(queue_lock);
+    bool took = !arrivals.empty();
+    if (took) {
+        *arrival = std::move(arrivals.front());
+        arrivals.pop_front();
+        queued_bytes -= arrival->bytes.size();
+    } else {
+        SDL_AtomicSet(&hook_called, 0);
+        if (!receiver_error.empty()) {
+            NET_SetError("NET_SDL_RecvPacket: Error receiving packet: %s", receiver_error.c_str());
+            receiver_error.clear();
+            *failed = true;
+        }
+    }
+    SDL_UnlockMutex(queue_lock);
+    return took;
 }
 
 UdpAddress *RecordOf(NetAddress *addr)
@@ -182,6 +323,20 @@ bool NET_SDL_RecvPacket(NetAddress **addr, NetPacket **packet)
     if (udp_socket == nullptr) {
         return false;
     }
+    if (receiver != nullptr) {
+        Arrival arrival;
+        bool failed = false;
+        if (!TakeArrival(&arrival, &failed)) {
+            return false;
+        }
+        NetPacket *received = NET_PacketAlloc(static_cast<int>(arrival.bytes.size()));
+        memcpy(received->bytes, arrival.bytes.data(), arrival.bytes.size());
+        received->length = static_cast<int>(arrival.bytes.size());
+        *packet = received;
+        *addr = FindOrAdd(arrival.from);
+        last_receive_ms = arrival.at;
+        return true;
+    }
     ClearReason();
     int result = SDLNet_UDP_Recv(udp_socket, receive_packet);
     if (result < 0) {
@@ -196,7 +351,84 @@ bool NET_SDL_RecvPacket(NetAddress **addr, NetPacket **packet)
     received->length = receive_packet->len;
     *packet = received;
     *addr = FindOrAdd(receive_packet->address);
+    last_receive_ms = I_MillisecondsSinceStart();
     return true;
+}
+
+uint32_t NET_SDL_LastReceiveTime(void)
+{
+    return last_receive_ms;
+}
+
+bool NET_SDL_ReopenClient(void)
+{
+    if (initialised && !bound_as_server) {
+        CloseSocket();
+    }
+    return OpenSocket(false);
+}
+
+bool NET_SDL_StartReceiver(void (*arrived)(void))
+{
+    if (receiver != nullptr) {
+        return true;
+    }
+    if (udp_socket == nullptr || socket_handle < 0) {
+        return false;
+    }
+    if (queue_lock == nullptr) {
+        queue_lock = SDL_CreateMutex();
+    }
+    if (receiver_packet == nullptr) {
+        receiver_packet = SDLNet_AllocPacket(receive_size);
+    }
+    if (queue_lock == nullptr || receiver_packet == nullptr) {
+        return false;
+    }
+    arrival_hook = arrived;
+    SDL_AtomicSet(&receiver_stop, 0);
+    SDL_AtomicSet(&hook_called, 0);
+    receiver = SDL_CreateThread(RunReceiver, "fenlow-net-receive", nullptr);
+    return receiver != nullptr;
+}
+
+void NET_SDL_StopReceiver(void)
+{
+    if (receiver == nullptr) {
+        return;
+    }
+    SDL_AtomicSet(&receiver_stop, 1);
+    SDL_WaitThread(receiver, nullptr);
+    receiver = nullptr;
+    arrival_hook = nullptr;
+    // What was read and not taken belongs to the search that stopped the receiver: no later
+    // search may take it for an answer of its own.
+    SDL_LockMutex(queue_lock);
+    arrivals.clear();
+    queued_bytes = 0;
+    receiver_error.clear();
+    SDL_UnlockMutex(queue_lock);
+}
+
+bool NET_SDL_ReceiverRunning(void)
+{
+    return receiver != nullptr;
+}
+
+int NET_SDL_ReceiveBufferBytes(void)
+{
+    return receive_buffer_bytes;
+}
+
+long NET_SDL_DroppedDatagrams(void)
+{
+    if (queue_lock == nullptr) {
+        return 0;
+    }
+    SDL_LockMutex(queue_lock);
+    long dropped = dropped_arrivals;
+    SDL_UnlockMutex(queue_lock);
+    return dropped;
 }
 
 void NET_SDL_FormatAddress(NetAddress *addr, char *buffer, int size)
@@ -244,6 +476,14 @@ NetAddress *NET_SDL_LookupHost(const char *text)
     return FindOrAdd(endpoint);
 }
 
+NetAddress *NET_SDL_AddressFor(uint32_t host, int port_number)
+{
+    IPaddress endpoint;
+    SDLNet_Write32(host, &endpoint.host);
+    SDLNet_Write16(static_cast<Uint16>(port_number), &endpoint.port);
+    return FindOrAdd(endpoint);
+}
+
 uint32_t NET_SDL_AddressHost(const NetAddress *addr)
 {
     return SDLNet_Read32(&RecordOf(addr)->endpoint.host);
@@ -276,14 +516,7 @@ int NET_SDL_AddressSlot(const NetAddress *addr)
 
 void NET_SDL_ShutdownForTest(void)
 {
-    if (udp_socket != nullptr) {
-        SDLNet_UDP_Close(udp_socket);
-        udp_socket = nullptr;
-    }
-    if (receive_packet != nullptr) {
-        SDLNet_FreePacket(receive_packet);
-        receive_packet = nullptr;
-    }
+    CloseSocket();
     for (UdpAddress *record : address_table) {
         if (record != nullptr) {
             Z_Free(record);

@@ -1,6 +1,7 @@
-// net_sdl: the UDP transport over SDL2_net. It owns the one socket (opened on first use and
-// kept for the program's life), the receive buffer, and the table of every address it has
-// handed out, so that one endpoint always has one record.
+// net_sdl: the UDP transport over SDL2_net. It owns the one socket (opened on first use; a search
+// may replace it with a fresh one), the receive buffer, the receiver thread that empties the
+// socket while a search runs, and the table of every address it has handed out, so that one
+// endpoint always has one record.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,36 @@ void NET_SDL_FreeAddress(NetAddress *addr);
 // "host" or "host:port" (port cut to 16 bits; the module's port when absent). Host names are
 // looked up, which may block. NULL when the host does not resolve.
 NetAddress *NET_SDL_LookupHost(const char *text);
+// The address of a numeric host (host byte order) and port, as LookupHost would give it.
+NetAddress *NET_SDL_AddressFor(uint32_t host, int port);
+
+// What the socket asks of the system's receive buffer at open: room for a burst of thousands of
+// short replies (the system may grant less; NET_SDL_ReceiveBufferBytes says what it granted).
+constexpr int NET_SDL_RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
+// Most datagrams (and bytes) the receiver keeps waiting for the main thread; more are dropped.
+constexpr size_t NET_SDL_MAX_QUEUED_DATAGRAMS = 16384;
+constexpr size_t NET_SDL_MAX_QUEUED_BYTES = 8 * 1024 * 1024;
+
+// Closes a socket opened by InitClient (one bound by InitServer is kept) and opens a new one on
+// a free port, so that nothing sent to the old one is read. As InitClient on failure.
+bool NET_SDL_ReopenClient(void);
+// Starts the receiver thread on the open socket: from now on datagrams are read as soon as they
+// arrive and RecvPacket takes them in order. arrived (may be NULL) is called on the receiver
+// thread when datagrams arrive that RecvPacket has not been asked for since it last found none;
+// it must be safe to call from any thread. False when no socket is open, its system handle is
+// unknown, or no thread can be started: RecvPacket then reads the socket itself.
+bool NET_SDL_StartReceiver(void (*arrived)(void));
+// Stops the receiver (waiting up to a tenth of a second for it) and drops what it read that was
+// not taken. Nothing when it is not running; closing the socket stops it too.
+void NET_SDL_StopReceiver(void);
+bool NET_SDL_ReceiverRunning(void);
+// The clock time (I_MillisecondsSinceStart) at which the datagram RecvPacket handed out last was
+// read from the socket: by the receiver when it runs, else at the RecvPacket call.
+uint32_t NET_SDL_LastReceiveTime(void);
+// The receive buffer the system granted the open socket in bytes, or -1 (none open, or unknown).
+int NET_SDL_ReceiveBufferBytes(void);
+// Datagrams the receiver dropped because its queue was full, since the program started.
+long NET_SDL_DroppedDatagrams(void);
 
 // The address's host (in host byte order, 10.0.0.5 is 0x0A000005) and port.
 uint32_t NET_SDL_AddressHost(const NetAddress *addr);

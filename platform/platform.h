@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // --- Paths -----------------------------------------------------------------------------------
@@ -251,3 +252,41 @@ int PL_ScreenReaderRunning(void);
 // flags and user_data; none removes the sink (and closes speech that the sink opened).
 typedef void (*PL_SpeechSink)(const char *text, int flags, void *user_data);
 void PL_SetSpeechSinkForTest(PL_SpeechSink sink, void *user_data);
+
+// --- Server search: socket waits, interface broadcasts, name look-up ----------------------------
+// A socket as the system knows it: a POSIX descriptor or a Winsock SOCKET.
+typedef intptr_t PL_Socket;
+// 1 when socket is a UDP socket of this process bound to the local port (host byte order).
+int PL_SocketIsUdpOnPort(PL_Socket socket, int port);
+// Asks for a receive buffer of bytes for the socket (POSIX: past the system's ceiling when the
+// process may); the size the system reports afterwards, or -1 when it cannot be read.
+int PL_SocketSetReceiveBuffer(PL_Socket socket, int bytes);
+// Waits up to timeout_ms for a datagram on the socket: 1 when one waits, 0 when none came, -1
+// when the socket cannot be waited on. Safe on one thread while another sends through it.
+int PL_SocketWaitReadable(PL_Socket socket, int timeout_ms);
+// Fills out with up to max IPv4 broadcast addresses (host byte order, 10.0.0.255 is 0x0A0000FF)
+// of the local interfaces' subnets, one per interface address with a netmask of /30 or wider:
+// the address with every host bit set. Returns the count; 0 when the system cannot tell.
+// POSIX: getifaddrs; Windows: GetAdaptersAddresses.
+int PL_InterfaceBroadcasts(uint32_t *out, int max);
+// Looks up the first IPv4 address of a host name (getaddrinfo); blocks for as long as the name
+// service takes. 1 with *address (host byte order); 0 with *reason a new string saying why.
+int PL_ResolveHostNow(const char *host, uint32_t *address, char **reason);
+
+// An asynchronous look-up (platform/lookup.cpp, shared): PL_ResolveHostNow on a thread of its
+// own, which the caller polls and may give up at any time.
+struct PL_Lookup;
+// Most look-up threads alive at once, given-up ones included (a hung name service keeps a
+// thread until the system's own time-out).
+constexpr int PL_MAX_LOOKUP_THREADS = 8;
+// Starts looking host up. NULL when PL_MAX_LOOKUP_THREADS are alive or no thread can be started:
+// try again later.
+PL_Lookup *PL_LookupStart(const char *host);
+// 0 while the look-up runs; 1 with *address when the name resolved; -1 with *reason a new string
+// when it did not. The look-up stays the caller's until PL_LookupEnd.
+int PL_LookupPoll(PL_Lookup *lookup, uint32_t *address, char **reason);
+// Ends the caller's interest: a finished look-up is freed at once, a running one when its thread
+// returns (which then delivers nothing). NULL is ignored.
+void PL_LookupEnd(PL_Lookup *lookup);
+// Look-up threads alive now, given-up ones included.
+int PL_LookupThreadsAlive(void);

@@ -34,3 +34,6 @@ int PL_SystemScreenReaderRunning(void);
 // Called by a system side (from any thread) when the service failed after the start: writes the
 // one line on standard error and marks speech off.
 void PL_SpeechFailed(const char *reason);
+
+// Runs fn(data) on a new detached thread; false when none could be started.
+bool PL_SystemStartThread(void (*fn)(void *data), void *data);

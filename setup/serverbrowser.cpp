@@ -2,6 +2,8 @@
 #include "setup/serverbrowser.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -9,10 +11,12 @@
 #include "gamedata/d_mission.h"
 #include "net/net_io.h"
 #include "net/net_query.h"
+#include "net/net_sdl.h"
 #include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_scrollpane.h"
+#include "ui/ts_sdl.h"
 #include "ui/ts_speech.h"
 #include "ui/ts_table.h"
 #include "ui/ts_window.h"
@@ -28,6 +32,7 @@ struct ServerRow {
 
 static TS_Window *browser_window = nullptr;
 static int row_count = 0;
+static bool rows_cut = false;
 static std::vector<std::unique_ptr<ServerRow>> rows; // freed when the window closes
 static ServerChoiceHandler choice_handler;
 
@@ -64,6 +69,14 @@ static void AddServerRow(NetAddress *sender, NetQueryData *info, uint32_t ping_m
 {
     if (info->protocol_id == NET_PROTOCOL_UNKNOWN)
         return; // a game this program cannot join
+    if (row_count >= SERVER_BROWSER_MAX_ROWS) {
+        if (!rows_cut)
+            fprintf(stderr,
+                    "The server list holds its most rows (%i); later servers are left out\n",
+                    SERVER_BROWSER_MAX_ROWS);
+        rows_cut = true;
+        return;
+    }
     auto *table = static_cast<TS_Table *>(user_data);
 
     char ping[16];
@@ -87,18 +100,34 @@ static void AddServerRow(NetAddress *sender, NetQueryData *info, uint32_t ping_m
     ++row_count;
 }
 
+// Runs a step whenever the search's clock calls for one (the handler's period is set to it after
+// each step) or replies arrive (the receiver wakes the main loop), and lets the loop skip the
+// redraw when no row was added.
 static void BrowserIdleStep(void *user_data)
 {
     auto *table = static_cast<TS_Table *>(user_data);
-    if (NET_SearchStep(AddServerRow, table))
+    int rows_before = row_count;
+    if (NET_SearchStep(AddServerRow, table)) {
+        uint32_t wait = NET_SearchNextStepMs();
+        TS_SetIdleHandler(BrowserIdleStep, table, wait < 1 ? 1 : static_cast<int>(wait));
+        if (row_count == rows_before)
+            TS_IdleUnchanged();
         return;
+    }
+    NET_SDL_StopReceiver();
     TS_SetIdleHandler(nullptr, nullptr, 0);
     char found[32];
     M_Format(found, sizeof(found), row_count == 1 ? "%d server found" : "%d servers found",
              row_count);
     TS_SpeechAnnounce(found);
-    if (row_count == 0)
+    if (const char *missing = NET_MasterServerError()) {
+        // The reason goes on a line of its own, where a long address leaves it room.
+        char *shown = M_StringReplace(missing, " could not be found:", "\ncould not be found:");
+        TS_TableAddMany(table, TS_CELL_EMPTY, TS_NewLabel(shown));
+        free(shown);
+    } else if (row_count == 0) {
         TS_TableAddMany(table, TS_CELL_EMPTY, TS_NewLabel("No compatible servers found."));
+    }
     if (const char *error = NET_SearchError())
         TS_ShowMessage("Server search failed", "The search for servers stopped:\n%s", error);
 }
@@ -106,6 +135,7 @@ static void BrowserIdleStep(void *user_data)
 static void BrowserClosed(TS_Widget *widget, void *user_data)
 {
     TS_SetIdleHandler(nullptr, nullptr, 0); // the search goes no further
+    NET_SDL_StopReceiver();
     rows.clear();
     browser_window = nullptr;
 }
@@ -113,12 +143,16 @@ static void BrowserClosed(TS_Widget *widget, void *user_data)
 TS_Window *OpenServerBrowser(const char *title)
 {
     row_count = 0;
+    rows_cut = false;
     rows.clear();
     TS_Window *window = TS_NewWindow(title);
     TS_Table *table = TS_NewTable(3);
     TS_TableAdd(window, TS_NewScrollPane(70, 10, table));
     TS_TableSetColumnWidths(table, 7, 22, 40);
     TS_SetIdleHandler(BrowserIdleStep, table, 1);
+    // Replies are read as they arrive and wake the main loop; without the receiver the steps
+    // read the socket themselves.
+    NET_SDL_StartReceiver(TS_WakeWait);
     TS_Connect(window, "closed", BrowserClosed, nullptr);
     browser_window = window;
     return window;

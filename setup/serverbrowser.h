@@ -23,10 +23,13 @@ void BrowseLanServers(TS_Widget *widget, void *user_data);
 
 // Opens the browser titled title on the search just begun: a 70 x 10 scroll pane of rows (ping,
 // address button, players and description), filled as answers arrive. When the search ends
-// without a row, "No compatible servers found." is shown; when a socket error ended it, a message
-// window gives the reason. Closing the window stops the search. Returns the window (owned by the
-// desktop).
+// without a row, "No compatible servers found." is shown, or why the master server could not be
+// found; when a socket error ended it, a message window gives the reason. Closing the window
+// stops the search. Returns the window (owned by the desktop).
 TS_Window *OpenServerBrowser(const char *title);
+
+// Most rows the browser lists; later answers are left out, with a line on standard error.
+constexpr int SERVER_BROWSER_MAX_ROWS = 8192;
 
 // Rows added since the browser last opened.
 int ServerBrowserRowCount(void);

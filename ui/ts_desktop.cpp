@@ -22,6 +22,8 @@ static void *idle_data;
 static int idle_period;
 // Set when callbacks ran after the last redraw, so that what they did is shown at once.
 static bool redraw_wanted;
+// Set by the idle handler's run that changed nothing on the screen.
+static bool idle_unchanged;
 
 // The hint "F1=Help" fills the top line's last nine columns; columns above 70 count as on it.
 static const int HINT_COLUMN = 71;
@@ -81,6 +83,11 @@ void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period)
     idle_handler = handler;
     idle_data = user_data;
     idle_period = period;
+}
+
+void TS_IdleUnchanged(void)
+{
+    idle_unchanged = true;
 }
 
 int TS_RunIdleHandlerForTest(void)
@@ -213,11 +220,19 @@ void TS_RunDesktop(void)
             continue;
         }
         if (idle_handler != nullptr) {
-            TS_WaitForEvent(idle_period);
-            if (idle_handler != nullptr) {
+            // A run that changed nothing is followed by the next wait, not by a redraw, unless
+            // input or a blink phase calls for a pass.
+            do {
+                idle_unchanged = false;
+                TS_WaitForEvent(idle_period);
+                if (idle_handler == nullptr) {
+                    break;
+                }
                 idle_handler(idle_data);
-                TS_EmitHandedOver();
-            }
+                if (TS_EmitHandedOver() > 0) {
+                    idle_unchanged = false;
+                }
+            } while (idle_unchanged && idle_handler != nullptr && !TS_PassWanted());
         } else {
             TS_WaitForEvent(0);
         }

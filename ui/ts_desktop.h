@@ -20,8 +20,12 @@ int TS_WindowCount(void);
 TS_Window *TS_DesktopWindow(int index);
 // Keeps a copy of text for the desktop's top line and sets the host window's title.
 void TS_DesktopTitle(const char *text);
-// Installs (or with none removes) the idle handler; period in milliseconds.
+// Installs (or with none removes) the idle handler; period in milliseconds (0: the handler runs
+// only after input or a TS_WakeWait). A handler may call it again to change the period.
 void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period);
+// Called by the idle handler when its run changed nothing on the screen: unless input waits or a
+// blink phase turned, the main loop then waits again instead of redrawing.
+void TS_IdleUnchanged(void);
 // Test support: runs the installed idle handler once, as a main-loop pass does after its wait.
 // 1 when a handler was installed, 0 (nothing run) when none is.
 int TS_RunIdleHandlerForTest(void);

@@ -65,6 +65,8 @@ static SDL_ScaleMode texture_scale_mode;
 // Set when the renderer lost its textures' contents (or the textures themselves).
 static SDL_atomic_t textures_lost;
 static bool surface_stale; // the surface (when made) lags the shown cells
+// The blink phase of the last present, so that a turn since then calls for a pass.
+static bool presented_blink_hidden;
 static TS_KeyMode key_mode = TS_KEYS_NORMAL;
 static int mouse_column, mouse_row;
 static TS_RawEventHook raw_hook;
@@ -592,6 +594,7 @@ void TS_Present(int x, int y, int w, int h)
     int y0 = Clamp(y, 0, TS_SCREEN_H), y1 = Clamp(y + h, 0, TS_SCREEN_H);
     // Blinking characters are hidden during the first 250 ms of every 500.
     bool blink_hidden = (Now() / 250) % 2 == 0;
+    presented_blink_hidden = blink_hidden;
 
     for (int r = y0; r < y1; ++r) {
         for (int c = x0; c < x1; ++c) {
@@ -891,6 +894,35 @@ void TS_WaitForEvent(int timeout_ms)
         SDL_WaitEvent(nullptr);
     else
         SDL_WaitEventTimeout(nullptr, t);
+}
+
+// --- Wake-ups from other threads
+// ------------------------------------------------------------------ A wake-up is a user event of
+// this code: it ends a wait and translates to no key.
+static const Sint32 WAKE_CODE = 0x66776b21;
+
+void TS_WakeWait(void)
+{
+    SDL_Event event = {};
+    event.type = SDL_USEREVENT;
+    event.user.code = WAKE_CODE;
+    SDL_PushEvent(&event);
+}
+
+static int DropWakeUp(void *, SDL_Event *event)
+{
+    return event->type == SDL_USEREVENT && event->user.code == WAKE_CODE ? 0 : 1;
+}
+
+int TS_PassWanted(void)
+{
+    SDL_PumpEvents();
+    SDL_FilterEvents(DropWakeUp, nullptr);
+    // SDL's end-of-poll marker, left by a timed-out wait, is no event of the program's.
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) > 0 ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) > 0)
+        return 1;
+    return AnyCellBlinks() && ((Now() / 250) % 2 == 0) != presented_blink_hidden;
 }
 
 void TS_SetKeyMode(TS_KeyMode mode)

@@ -147,6 +147,11 @@ int TS_ModifierHeld(int which);
 // Returns when an event is pending (it stays queued), when timeout_ms has passed (0: no limit), or
 // while a cell blinks, just after the next blink phase change.
 void TS_WaitForEvent(int timeout_ms);
+// Wakes TS_WaitForEvent from any thread, as an event would; the wake-up itself is no input.
+void TS_WakeWait(void);
+// 1 when an event waits (wake-ups aside, which it takes off the queue) or a blinking cell's
+// phase turned since the last present: then a main-loop pass must run and redraw. 0 otherwise.
+int TS_PassWanted(void);
 // TS_KEYS_TEXT starts SDL text input (unless active); other modes stop it.
 void TS_SetKeyMode(TS_KeyMode mode);
 TS_KeyMode TS_GetKeyMode(void);

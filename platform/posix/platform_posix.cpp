@@ -5,7 +5,7 @@
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
 // folder and private temporary folders; environment; registry; data folders; processes and the
-// shell; devices; network.
+// shell; devices; network; server search.
 
 #if !defined(_WIN32)
 
@@ -19,11 +19,18 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -1151,6 +1158,127 @@ char *PL_SocketErrorText(void)
 void PL_ClearSocketError(void)
 {
     errno = 0;
+}
+
+// --- Server search ---------------------------------------------------------------------------
+
+int PL_SocketIsUdpOnPort(PL_Socket socket, int port)
+{
+    int fd = static_cast<int>(socket);
+    int type = 0;
+    socklen_t length = sizeof(type);
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM) {
+        return 0;
+    }
+    sockaddr_in local = {};
+    length = sizeof(local);
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+        local.sin_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(local.sin_port) == port;
+}
+
+int PL_SocketSetReceiveBuffer(PL_Socket socket, int bytes)
+{
+    int fd = static_cast<int>(socket);
+    // The forced form passes net.core.rmem_max and needs CAP_NET_ADMIN; the plain one is capped.
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    }
+    int granted = 0;
+    socklen_t length = sizeof(granted);
+    if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0) {
+        return -1;
+    }
+    return granted;
+}
+
+int PL_SocketWaitReadable(PL_Socket socket, int timeout_ms)
+{
+    pollfd p = {static_cast<int>(socket), POLLIN, 0};
+    int ready = poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    if (ready < 0) {
+        return errno == EINTR ? 0 : -1;
+    }
+    if (ready == 0) {
+        return 0;
+    }
+    return (p.revents & (POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0 ? -1 : 1;
+}
+
+int PL_InterfaceBroadcasts(uint32_t *out, int max)
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return 0;
+    }
+    int count = 0;
+    for (ifaddrs *entry = list; entry != nullptr && count < max; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr ||
+            entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        uint32_t address = ntohl(reinterpret_cast<sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr);
+        uint32_t mask = ntohl(reinterpret_cast<sockaddr_in *>(entry->ifa_netmask)->sin_addr.s_addr);
+        // A /31 or /32 has no broadcast address: both of its addresses are hosts.
+        if ((~mask) < 3u) {
+            continue;
+        }
+        out[count++] = address | ~mask;
+    }
+    freeifaddrs(list);
+    return count;
+}
+
+namespace
+{
+
+struct ThreadStart {
+    void (*fn)(void *);
+    void *data;
+};
+
+void *RunThread(void *start)
+{
+    ThreadStart run = *static_cast<ThreadStart *>(start);
+    delete static_cast<ThreadStart *>(start);
+    run.fn(run.data);
+    return nullptr;
+}
+
+} // namespace
+
+bool PL_SystemStartThread(void (*fn)(void *data), void *data)
+{
+    auto *start = new ThreadStart{fn, data};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int failed = pthread_create(&thread, &attributes, RunThread, start);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+        delete start;
+        return false;
+    }
+    return true;
+}
+
+int PL_ResolveHostNow(const char *host, uint32_t *address, char **reason)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    int result = getaddrinfo(host, nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        *reason = strdup(result == EAI_SYSTEM ? strerror(errno) : gai_strerror(result));
+        return 0;
+    }
+    *address = ntohl(reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return 1;
 }
 
 #endif // !defined(_WIN32)

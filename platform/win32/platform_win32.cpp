@@ -7,7 +7,7 @@
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
 // folder and private temporary folders; environment; registry; data folders; processes and the
-// shell; devices; network.
+// shell; devices; network; server search.
 
 #if defined(_WIN32)
 
@@ -23,7 +23,13 @@
 #include <io.h>
 #include <vector>
 
+// Winsock's headers must come before <windows.h>.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <windows.h>
+
+#include <iphlpapi.h>
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -824,6 +830,134 @@ char *PL_SocketErrorText(void)
 void PL_ClearSocketError(void)
 {
     SetLastError(0);
+}
+
+// --- Server search ---------------------------------------------------------------------------
+
+int PL_SocketIsUdpOnPort(PL_Socket socket, int port)
+{
+    SOCKET s = static_cast<SOCKET>(socket);
+    int type = 0;
+    int length = sizeof(type);
+    if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length) != 0 ||
+        type != SOCK_DGRAM) {
+        return 0;
+    }
+    sockaddr_in local = {};
+    length = sizeof(local);
+    if (getsockname(s, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+        local.sin_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(local.sin_port) == port;
+}
+
+int PL_SocketSetReceiveBuffer(PL_Socket socket, int bytes)
+{
+    SOCKET s = static_cast<SOCKET>(socket);
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes), sizeof(bytes));
+    int granted = 0;
+    int length = sizeof(granted);
+    if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&granted), &length) != 0) {
+        return -1;
+    }
+    return granted;
+}
+
+int PL_SocketWaitReadable(PL_Socket socket, int timeout_ms)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<SOCKET>(socket), &readable);
+    int wait = timeout_ms < 0 ? 0 : timeout_ms;
+    timeval limit = {wait / 1000, (wait % 1000) * 1000};
+    int ready = select(0, &readable, nullptr, nullptr, &limit);
+    return ready < 0 ? -1 : ready > 0 ? 1 : 0;
+}
+
+int PL_InterfaceBroadcasts(uint32_t *out, int max)
+{
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buffer.resize(size);
+        result = GetAdaptersAddresses(
+            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()), &size);
+    }
+    if (result != NO_ERROR) {
+        return 0;
+    }
+    int count = 0;
+    for (auto *adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data());
+         adapter != nullptr && count < max; adapter = adapter->Next) {
+        for (IP_ADAPTER_UNICAST_ADDRESS *unicast = adapter->FirstUnicastAddress;
+             unicast != nullptr && count < max; unicast = unicast->Next) {
+            // The prefix length came with Windows Vista's longer record.
+            auto *entry = reinterpret_cast<IP_ADAPTER_UNICAST_ADDRESS_LH *>(unicast);
+            if (entry->Length < sizeof(IP_ADAPTER_UNICAST_ADDRESS_LH) ||
+                entry->Address.lpSockaddr == nullptr ||
+                entry->Address.lpSockaddr->sa_family != AF_INET || entry->OnLinkPrefixLength > 30) {
+                continue;
+            }
+            auto *in = reinterpret_cast<sockaddr_in *>(entry->Address.lpSockaddr);
+            uint32_t address = ntohl(in->sin_addr.s_addr);
+            uint32_t host_bits = entry->OnLinkPrefixLength == 0
+                                     ? 0xFFFFFFFFu
+                                     : (1u << (32 - entry->OnLinkPrefixLength)) - 1;
+            out[count++] = address | host_bits;
+        }
+    }
+    return count;
+}
+
+namespace
+{
+
+struct ThreadStart {
+    void (*fn)(void *);
+    void *data;
+};
+
+DWORD WINAPI RunThread(LPVOID start)
+{
+    ThreadStart run = *static_cast<ThreadStart *>(start);
+    delete static_cast<ThreadStart *>(start);
+    run.fn(run.data);
+    return 0;
+}
+
+} // namespace
+
+bool PL_SystemStartThread(void (*fn)(void *data), void *data)
+{
+    auto *start = new ThreadStart{fn, data};
+    HANDLE thread = CreateThread(nullptr, 0, RunThread, start, 0, nullptr);
+    if (thread == nullptr) {
+        delete start;
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+int PL_ResolveHostNow(const char *host, uint32_t *address, char **reason)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    int result = getaddrinfo(host, nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        SetLastError(static_cast<DWORD>(result != 0 ? result : WSAHOST_NOT_FOUND));
+        char *text = PL_SocketErrorText();
+        *reason = text != nullptr ? text : NewString("the name was not found");
+        return 0;
+    }
+    *address = ntohl(reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return 1;
 }
 
 #endif // defined(_WIN32)
