@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/i_system.h"
 #include "platform/platform.h"
 #include "ui/ts_padactions.h"
 #include "ui/ts_screen.h"
@@ -24,6 +25,9 @@ static int idle_period;
 static bool redraw_wanted;
 // Set by the idle handler's run that changed nothing on the screen.
 static bool idle_unchanged;
+// When the handler last returned or its period was set: the period runs from there, so that the
+// time a redraw takes is not added to it.
+static uint32_t idle_mark_ms;
 
 // The hint "F1=Help" fills the top line's last nine columns; columns above 70 count as on it.
 static const int HINT_COLUMN = 71;
@@ -83,6 +87,18 @@ void TS_SetIdleHandler(TS_IdleHandler handler, void *user_data, int period)
     idle_handler = handler;
     idle_data = user_data;
     idle_period = period;
+    idle_mark_ms = I_MillisecondsSinceStart();
+}
+
+// What is left of the idle period (at least 1 ms; 0, no limit, for a period of 0).
+static int IdleWait(void)
+{
+    if (idle_period <= 0) {
+        return 0;
+    }
+    uint32_t passed = I_MillisecondsSinceStart() - idle_mark_ms;
+    return passed >= static_cast<uint32_t>(idle_period) ? 1
+                                                        : idle_period - static_cast<int>(passed);
 }
 
 void TS_IdleUnchanged(void)
@@ -224,11 +240,12 @@ void TS_RunDesktop(void)
             // input or a blink phase calls for a pass.
             do {
                 idle_unchanged = false;
-                TS_WaitForEvent(idle_period);
+                TS_WaitForEvent(IdleWait());
                 if (idle_handler == nullptr) {
                     break;
                 }
                 idle_handler(idle_data);
+                idle_mark_ms = I_MillisecondsSinceStart();
                 if (TS_EmitHandedOver() > 0) {
                     idle_unchanged = false;
                 }

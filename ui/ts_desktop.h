@@ -9,7 +9,8 @@
 // warning is written to standard error); closing it works as usual.
 constexpr int TS_MAX_WINDOWS = 128;
 
-// Called once per main-loop pass with its user data, after a wait of at most the period.
+// Called once per main-loop pass with its user data, after a wait of at most the period, which
+// runs from the handler's last return (or from when it was set).
 typedef void (*TS_IdleHandler)(void *user_data);
 
 // The top window, or none when no window is open.

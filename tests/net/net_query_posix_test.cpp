@@ -243,4 +243,119 @@ TEST_F(LoneNamespaceTest, AListedServerThatCannotBeReachedIsGivenUpAlone)
     EXPECT_NE(report.find(" ping 5 reachable players 1\n"), std::string::npos) << report;
 }
 
+// Six servers answer the first search's broadcast while it is closed unread; the next search, on
+// a network where they have gone, must list none of them.
+TEST(NetQueryNamespaces, AnswersToAnEarlierSearchAreNotReadByTheNext)
+{
+    TestNamespaces ns(true);
+    if (!ns.ok()) {
+        GTEST_SKIP() << kNoNamespaces;
+    }
+    NamespaceChild servers(ns.servers(), [](int out) {
+        int answered = fixtures::ServeLanQueries(6, 30000, false, 1, 10000, [out](bool ready) {
+            WriteReport(out, ready ? "ready\n" : "not ready\n");
+        });
+        WriteReport(out, "answered " + std::to_string(answered) + "\n");
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(servers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    NamespaceChild client(ns.client(), [](int out) {
+        StartChildSearch();
+        std::vector<std::string> first, second;
+        if (!NET_BeginLanSearch()) {
+            return 1;
+        }
+        NET_SearchStep(Collect, &first); // the broadcast leaves; its answers are never read
+        SDL_Delay(300);
+        if (!NET_BeginLanSearch()) {
+            return 1;
+        }
+        fake_now += NET_QUERY_SPACING_MS;
+        StepFor(300, &second);
+        WriteReport(out, "first read " + std::to_string(first.size()) + ", second listed " +
+                             std::to_string(second.size()) + "\n" + Lines(second));
+        return 0;
+    });
+    std::string report;
+    ASSERT_EQ(client.Wait(10000, &report), 0) << report;
+    EXPECT_EQ(report, "first read 0, second listed 0\n");
+    std::string rest;
+    EXPECT_EQ(servers.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "answered 1\n") << "the first broadcast was answered";
+}
+
+// A master in the server namespace lists its subnet's broadcast address beside a real server; a
+// listener on the query port there counts what reaches it.
+TEST(NetQueryNamespaces, AListedSubnetBroadcastIsNeverAsked)
+{
+    TestNamespaces ns(true);
+    if (!ns.ok()) {
+        GTEST_SKIP() << kNoNamespaces;
+    }
+    NamespaceChild peers(ns.servers(), [](int out) {
+        fixtures::FakeUdpPeer master(2400), listener(2342), server(30000);
+        if (!master.ok() || !listener.ok() || !server.ok()) {
+            WriteReport(out, "not ready\n");
+            return 1;
+        }
+        WriteReport(out, "ready\n");
+        int broadcast_queries = 0, server_queries = 0;
+        std::string bytes;
+        IPaddress from;
+        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 1500;) {
+            if (master.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(2)) {
+                master.Send(from, fixtures::MasterListDatagram(
+                                      {"198.18.0.255:2342", "198.18.0.255", "198.18.0.2:30000"}));
+            }
+            broadcast_queries += listener.Receive(&bytes, &from, 0) ? 1 : 0;
+            if (server.Receive(&bytes, &from, 0)) {
+                ++server_queries;
+                fixtures::FakeServerInfo info;
+                info.description = "single";
+                server.Send(from, fixtures::ServerInfoDatagram(info));
+            }
+        }
+        WriteReport(out, "broadcast queries " + std::to_string(broadcast_queries) +
+                             ", server queries " + std::to_string(server_queries) + "\n");
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    NamespaceChild client(ns.client(), [](int out) {
+        StartChildSearch();
+        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
+        std::vector<std::string> reports;
+        if (!NET_BeginMasterSearch()) {
+            return 1;
+        }
+        for (int i = 0; i < 1000 && NET_TargetAt(0)->phase != NET_PHASE_ANSWERED; ++i) {
+            NET_SearchStep(Collect, &reports);
+            SDL_Delay(1);
+        }
+        std::string targets;
+        for (int i = 1; i < NET_TargetCount(); ++i) {
+            targets += std::string(" ") + NET_AddressText(NET_TargetAt(i)->peer);
+        }
+        // Time for a query to each target, were there more than one.
+        for (int i = 0; i < 4; ++i) {
+            fake_now += NET_QUERY_SPACING_MS;
+            StepFor(50, &reports);
+        }
+        WriteReport(out, "targets" + targets + "\n" + Lines(reports));
+        return 0;
+    });
+    std::string report;
+    ASSERT_EQ(client.Wait(10000, &report), 0) << report;
+    EXPECT_EQ(report.substr(0, report.find('\n')), "targets 198.18.0.2:30000");
+    EXPECT_NE(report.find("198.18.0.2:30000 ping 0 single"), std::string::npos) << report;
+    std::string rest;
+    EXPECT_EQ(peers.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "broadcast queries 0, server queries 1\n");
+}
+
 } // namespace

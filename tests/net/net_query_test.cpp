@@ -350,6 +350,37 @@ TEST_F(MasterSearchTest, MasterIsGivenUpTwoSecondsAfterItsThirdTry)
     EXPECT_EQ(NET_SearchError(), nullptr);
 }
 
+TEST_F(MasterSearchTest, AListPastTheTargetLimitIsCutThereWithALineOnStandardError)
+{
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    EXPECT_TRUE(Step());
+    IPaddress client = ExpectListRequest();
+    // Ten thousand loopback addresses, 80 to a datagram, sent as one burst.
+    constexpr int listed = 10000;
+    std::vector<std::string> chunk;
+    for (int i = 0; i < listed; ++i) {
+        chunk.push_back("127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) +
+                        ":9");
+        if (chunk.size() == 80 || i == listed - 1) {
+            ASSERT_TRUE(master.Send(client, fixtures::MasterListDatagram(chunk)));
+            chunk.clear();
+        }
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000 && NET_TargetCount() < NET_QUERY_MAX_TARGETS; ++i) {
+        Step();
+        SDL_Delay(1);
+    }
+    StepAWhile(20); // the rest of the burst, which finds no room
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(NET_TargetCount(), NET_QUERY_MAX_TARGETS);
+    EXPECT_EQ(std::string(NET_AddressText(NET_TargetAt(NET_QUERY_MAX_TARGETS - 1)->peer)),
+              "127.1.32.191:9")
+        << "the first 8,191 listed servers are kept in list order";
+    EXPECT_EQ(err, "NET_SearchStep: the search holds its most servers (8192); the rest of the "
+                   "list is left out\n");
+}
+
 TEST(NetQueryMaster, AddressComesFromTheEnvironmentWithPort2342ByDefault)
 {
     struct Case {

@@ -1,21 +1,47 @@
-// The join dialog's local-network button, run in a network namespace of the test's own whose only
-// link is its loopback: the broadcast it begins can reach no other host, and the browser it opens
-// reports why the search ended.
+// The server browser driven by the real main loop against peers in network namespaces of the
+// test's own (or on loopback): the local-network button where no network leads anywhere, a burst
+// of thousands of answers, a name server that never answers, and the request spacing when every
+// present waits for a vertical blank.
 #include "setup/serverbrowser.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "net/net_query.h"
 #include "net/net_sdl.h"
 #include "setup/multiplayer.h"
 #include "tests/setup/multiplayer_fixture.h"
+#include "tests/support/fake_udp.h"
 #include "tests/support/netns_posix.h"
 #include "ui/ts_desktop.h"
+#include "ui/ts_sdl.h"
+
+// Every present of this program passes through here: with slow_presents set it first waits 16 ms,
+// as a renderer that waits for the vertical blank of a 60 Hz display does.
+static std::atomic<bool> slow_presents{false};
+extern "C" void SDL_RenderPresent(SDL_Renderer *renderer)
+{
+    using Present = void (*)(SDL_Renderer *);
+    static Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    if (slow_presents)
+        SDL_Delay(16);
+    real(renderer);
+}
 
 namespace
 {
@@ -34,6 +60,96 @@ void Report(int out, const std::string &line)
 }
 
 using LanBrowserTest = shelltest::MultiplayerTest;
+
+// The keys the ticker presses: F12 down events, taken by the loop's raw hook, which notes how long
+// each waited on the queue.
+constexpr Sint32 TICK_CODE = 0x7469636b;
+
+struct LoopRun {
+    std::function<bool()> done; // asked on the main thread at each pass with events
+    int timeout_ms = 5000;
+    int key_every_ms = 0;   // 0: no keys
+    int tick_every_ms = 20; // 0: one tick at the time-out only (every tick is a redrawn pass)
+    // Filled by the run.
+    int keys = 0;
+    uint32_t longest_key_wait_ms = 0;
+    bool timed_out = false;
+};
+
+LoopRun *running_loop = nullptr;
+uint32_t loop_deadline = 0;
+
+int LoopHook(SDL_Event *event, void *)
+{
+    LoopRun &run = *running_loop;
+    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_F12) {
+        run.keys += 1;
+        uint32_t waited = SDL_GetTicks() - event->key.timestamp;
+        run.longest_key_wait_ms = std::max(run.longest_key_wait_ms, waited);
+    }
+    bool timed_out = static_cast<int32_t>(SDL_GetTicks() - loop_deadline) >= 0;
+    if (TS_TopWindow() != nullptr && (timed_out || run.done())) {
+        run.timed_out = timed_out;
+        fixtures::CloseAllWindows(); // the main loop then returns
+    }
+    return event->type == SDL_KEYDOWN ||
+           (event->type == SDL_USEREVENT && event->user.code == TICK_CODE);
+}
+
+// Runs TS_RunDesktop until run.done() or the time-out, when every window is closed. A ticker
+// thread posts an event every tick_every_ms (and an F12 press every key_every_ms) so that the
+// hook is asked even while nothing else happens.
+void RunMainLoop(LoopRun &run)
+{
+    running_loop = &run;
+    loop_deadline = SDL_GetTicks() + static_cast<uint32_t>(run.timeout_ms);
+    std::atomic<bool> stop{false};
+    std::thread ticker([&stop, &run] {
+        uint32_t last_key = SDL_GetTicks(), last_tick = 0;
+        while (!stop) {
+            uint32_t now = SDL_GetTicks();
+            bool due = run.tick_every_ms > 0
+                           ? now - last_tick >= static_cast<uint32_t>(run.tick_every_ms)
+                           : static_cast<int32_t>(now - loop_deadline) >= 0;
+            if (due) {
+                last_tick = now;
+                SDL_Event tick = {};
+                tick.type = SDL_USEREVENT;
+                tick.user.code = TICK_CODE;
+                SDL_PushEvent(&tick);
+            }
+            if (run.key_every_ms > 0 &&
+                SDL_GetTicks() - last_key >= static_cast<uint32_t>(run.key_every_ms)) {
+                last_key = SDL_GetTicks();
+                SDL_Event key = {};
+                key.type = SDL_KEYDOWN;
+                key.key.keysym.scancode = SDL_SCANCODE_F12;
+                key.key.keysym.sym = SDLK_F12;
+                SDL_PushEvent(&key); // SDL stamps it with the time of the push
+            }
+            SDL_Delay(5);
+        }
+    });
+    TS_SetRawEventHook(LoopHook, nullptr);
+    TS_RunDesktop();
+    TS_SetRawEventHook(nullptr, nullptr);
+    stop = true;
+    ticker.join();
+    running_loop = nullptr;
+}
+
+// A child's file-descriptor limit raised for count sockets.
+bool RoomForSockets(int count)
+{
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= static_cast<rlim_t>(count + 64))
+        return true;
+    limit.rlim_cur = static_cast<rlim_t>(count + 64);
+    if (limit.rlim_max < limit.rlim_cur)
+        limit.rlim_max = limit.rlim_cur;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
 
 TEST_F(LanBrowserTest, LocalNetworkButtonOpensTheLanBrowserWhichSaysWhyTheSearchEnded)
 {
@@ -68,6 +184,215 @@ TEST_F(LanBrowserTest, LocalNetworkButtonOpensTheLanBrowserWhichSaysWhyTheSearch
     EXPECT_EQ(report, std::string("Find LAN server\nServer search failed\n"
                                   "NET_SDL_SendPacket: Error transmitting packet: ") +
                           strerror(ENETUNREACH) + "\n");
+}
+
+TEST_F(LanBrowserTest, ABurstOfTwoThousandAnswersIsListedWholeByTheBrowsersOwnLoop)
+{
+    constexpr int count = 2000;
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::NamespaceChild servers(ns.servers(), [](int out) {
+        if (!RoomForSockets(count + 1)) {
+            Report(out, "no room for the sockets");
+            return 1;
+        }
+        fixtures::ServeLanQueries(count, 30000, false, 3, 15000, [out](bool ready) {
+            Report(out, ready ? "ready" : "not ready");
+        });
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(servers.ReadLine(&line, 10000));
+    ASSERT_EQ(line, "ready");
+
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    TS_Window *join = TS_TopWindow();
+    fixtures::NamespaceChild client(ns.client(), [join](int out) {
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest(); // no socket of the host's namespace
+        shelltest::PressButton(join, "Find server on local network...");
+        uint32_t start = SDL_GetTicks();
+        LoopRun run;
+        run.done = [] { return ServerBrowserRowCount() >= count; };
+        run.timeout_ms = 5000;
+        RunMainLoop(run);
+        Report(out, "listed " + std::to_string(ServerBrowserRowCount()) +
+                        (run.timed_out ? " before the time-out" : " in time"));
+        fprintf(stderr, "listed in %u ms\n", SDL_GetTicks() - start);
+        return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(20000, &report), 0) << report;
+    EXPECT_EQ(report, "listed 2000 in time\n");
+}
+
+// A master in the server namespace lists six host names; the client's name server (of the test's
+// own, in the same namespace) never answers. The browser's window keeps taking keys.
+TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
+{
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::NamespaceChild peers(ns.servers(), [](int out) {
+        fixtures::FakeUdpPeer master(2400), name_server(53);
+        Report(out, master.ok() && name_server.ok() ? "ready" : "not ready");
+        int name_queries = 0;
+        std::string bytes;
+        IPaddress from;
+        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 4000;) {
+            if (master.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(2)) {
+                std::vector<std::string> names;
+                for (int i = 1; i <= 6; ++i)
+                    names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
+                master.Send(from, fixtures::MasterListDatagram(names));
+            }
+            name_queries += name_server.Receive(&bytes, &from, 0) ? 1 : 0; // never answered
+        }
+        Report(out, "name queries " + std::string(name_queries >= 6 ? "6 or more" : "too few"));
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    TS_Window *join = TS_TopWindow();
+    fixtures::NamespaceChild client(ns.client(), [join](int out) {
+        // The name server of this child alone: a private mount of resolv.conf.
+        fixtures::TempDir dir;
+        std::string conf = dir.file("resolv.conf");
+        if (!fixtures::WriteFile(conf, "nameserver 198.18.0.2\noptions timeout:30 attempts:1\n") ||
+            unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+            Report(out, std::string("no private resolv.conf: ") + strerror(errno));
+            return 1;
+        }
+        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest();
+        shelltest::PressButton(join, "Find server on Internet...");
+        int most_pending = 0;
+        LoopRun run;
+        run.done = [&most_pending] {
+            most_pending = std::max(most_pending, NET_SearchPendingNames());
+            return false;
+        };
+        run.timeout_ms = 1500;
+        run.key_every_ms = 40;
+        RunMainLoop(run);
+        Report(out, "names waiting " + std::to_string(most_pending));
+        Report(out, std::string("keys ") + (run.keys >= 20 ? "20 or more" : "too few") +
+                        ", longest wait " +
+                        (run.longest_key_wait_ms < 100
+                             ? "under 100 ms"
+                             : std::to_string(run.longest_key_wait_ms) + " ms"));
+        return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(10000, &report), 0) << report;
+    EXPECT_EQ(report, "names waiting 6\nkeys 20 or more, longest wait under 100 ms\n");
+    std::string rest;
+    EXPECT_EQ(peers.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "name queries 6 or more\n");
+}
+
+// Ten servers listed by a master, all on loopback; every present takes 16 ms. The queries still
+// leave 50 ms apart, and the pings shown are the servers' own, not a frame's.
+TEST_F(LanBrowserTest, QueriesLeaveFiftyMillisecondsApartWhenEveryPresentWaitsForTheBlank)
+{
+    constexpr int count = 10;
+    fixtures::NamespaceChild peers("", [](int out) {
+        fixtures::FakeUdpPeer master;
+        std::vector<std::unique_ptr<fixtures::FakeUdpPeer>> servers;
+        std::string ready = "ready " + std::to_string(master.port());
+        for (int i = 0; i < count; ++i) {
+            servers.push_back(std::make_unique<fixtures::FakeUdpPeer>());
+            ready += " " + std::to_string(servers.back()->port());
+        }
+        Report(out, ready);
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> first(count);
+        std::vector<bool> asked(count, false);
+        std::string bytes;
+        IPaddress from;
+        int answered = 0;
+        for (auto start = Clock::now();
+             answered < count && Clock::now() - start < std::chrono::seconds(5);) {
+            if (master.Receive(&bytes, &from, 0) && bytes == fixtures::U16Bytes(2)) {
+                std::vector<std::string> list;
+                for (auto &server : servers)
+                    list.push_back(server->LoopbackText());
+                master.Send(from, fixtures::MasterListDatagram(list));
+            }
+            for (int i = 0; i < count; ++i) {
+                if (servers[i]->Receive(&bytes, &from, 0) && !asked[i]) {
+                    asked[i] = true;
+                    first[i] = Clock::now();
+                    fixtures::FakeServerInfo info;
+                    info.description = "server " + std::to_string(i);
+                    servers[i]->Send(from, fixtures::ServerInfoDatagram(info));
+                    ++answered;
+                }
+            }
+            usleep(200);
+        }
+        std::string gaps = "gaps";
+        for (int i = 1; i < count; ++i)
+            gaps += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             first[i] - first[i - 1])
+                                             .count());
+        Report(out, gaps);
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line.rfind("ready ", 0), 0u) << line;
+    fixtures::ScopedEnv master(NET_MASTER_SERVER_ENV,
+                               ("127.0.0.1:" + line.substr(6, line.find(' ', 6) - 6)).c_str());
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    NET_SearchReset();
+    shelltest::PressButton(TS_TopWindow(), "Find server on Internet...");
+    slow_presents = true;
+    LoopRun run;
+    run.timeout_ms = 5000;
+    run.tick_every_ms = 0; // nothing but the search makes the loop redraw
+    std::string shown;
+    run.done = [&] {
+        if (ServerBrowserRowCount() < count)
+            return false;
+        TS_DrawDesktop();
+        shown = screen.Text();
+        return true;
+    };
+    RunMainLoop(run);
+    slow_presents = false;
+    ASSERT_EQ(ServerBrowserRowCount(), count);
+
+    std::string gaps;
+    ASSERT_TRUE(peers.ReadLine(&gaps, 5000));
+    std::vector<int> spacing;
+    std::regex number("\\d+");
+    for (auto it = std::sregex_iterator(gaps.begin(), gaps.end(), number);
+         it != std::sregex_iterator(); ++it)
+        spacing.push_back(std::stoi(it->str()));
+    ASSERT_EQ(spacing.size(), static_cast<size_t>(count - 1)) << gaps;
+    for (int gap : spacing)
+        EXPECT_TRUE(gap >= 40 && gap <= 60) << gaps;
+
+    std::regex ping("(\\d+)ms");
+    int pings = 0;
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), ping);
+         it != std::sregex_iterator(); ++it, ++pings)
+        EXPECT_LT(std::stoi((*it)[1].str()), 8) << shown;
+    EXPECT_EQ(pings, count) << shown;
+    peers.Wait(5000);
 }
 
 } // namespace
