@@ -26,7 +26,9 @@ static const char usage_text[] =
     "  -extraconfig FILE     use FILE as the extra configuration file\n"
     "  -savedir FOLDER       keep saved games in FOLDER\n"
     "  -cdrom                keep saved games in the configuration folder\n"
-    "  -port N               search for network servers from UDP port N\n"
+    "  -port N               the UDP port servers listen on: the local-network search is\n"
+    "                        sent to it, and a server address without a port means it\n"
+    "                        (2342 by default; the search's own port is any free one)\n"
     "  -nogui                report a fatal error on standard error only, without a window\n"
     "  -terminal             show the setup in this terminal instead of a window (also done\n"
     "                        when no display can be opened and both standard input and\n"
@@ -64,6 +66,10 @@ static const char usage_text[] =
     "They are kept beside the program, or in $XDG_CONFIG_HOME/fenlow-GAME/ (by default\n"
     "~/.config/fenlow-GAME/) when the program's folder cannot be written. The game executable\n"
     "(fenlow-vorn, ...) is started from the program's folder.\n"
+    "\n"
+    "Environment:\n"
+    "  FENLOW_MASTER_SERVER  the master server the Internet search asks, as HOST or\n"
+    "                        HOST:PORT (master.fenlow-games.net:2342 by default)\n"
     "\n"
     "See the manual page fenlow-setup(6) for more.\n";
 

@@ -33,6 +33,7 @@ struct ServerRow {
 static TS_Window *browser_window = nullptr;
 static int row_count = 0;
 static bool rows_cut = false;
+static int row_limit = SERVER_BROWSER_MAX_ROWS;
 static std::vector<std::unique_ptr<ServerRow>> rows; // freed when the window closes
 static ServerChoiceHandler choice_handler;
 
@@ -69,11 +70,11 @@ static void AddServerRow(NetAddress *sender, NetQueryData *info, uint32_t ping_m
 {
     if (info->protocol_id == NET_PROTOCOL_UNKNOWN)
         return; // a game this program cannot join
-    if (row_count >= SERVER_BROWSER_MAX_ROWS) {
+    if (row_count >= row_limit) {
         if (!rows_cut)
             fprintf(stderr,
                     "The server list holds its most rows (%i); later servers are left out\n",
-                    SERVER_BROWSER_MAX_ROWS);
+                    row_limit);
         rows_cut = true;
         return;
     }
@@ -169,6 +170,11 @@ void BrowseLanServers(TS_Widget *widget, void *user_data)
 {
     NET_BeginLanSearch();
     OpenServerBrowser("Find LAN server");
+}
+
+void SetServerBrowserRowLimitForTest(int limit)
+{
+    row_limit = limit > 0 ? limit : SERVER_BROWSER_MAX_ROWS;
 }
 
 int ServerBrowserRowCount(void)

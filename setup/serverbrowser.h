@@ -30,6 +30,9 @@ TS_Window *OpenServerBrowser(const char *title);
 
 // Most rows the browser lists; later answers are left out, with a line on standard error.
 constexpr int SERVER_BROWSER_MAX_ROWS = 8192;
+// Test support: the row limit (0 restores SERVER_BROWSER_MAX_ROWS), which a search's own target
+// limit otherwise keeps out of reach.
+void SetServerBrowserRowLimitForTest(int limit);
 
 // Rows added since the browser last opened.
 int ServerBrowserRowCount(void);

@@ -138,6 +138,23 @@ void RunMainLoop(LoopRun &run)
     running_loop = nullptr;
 }
 
+// The name server of the calling child alone, through a private mount of resolv.conf: the fake
+// one at 198.18.0.2 in the server namespace, asked once with a 30-second wait. False (said in the
+// report) when the mount cannot be made.
+bool UseSilentNameServer(int out)
+{
+    static fixtures::TempDir dir; // outlives the mount; the child ends without removing it
+    std::string conf = dir.file("resolv.conf");
+    if (!fixtures::WriteFile(conf, "nameserver 198.18.0.2\noptions timeout:30 attempts:1\n") ||
+        unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+        Report(out, std::string("no private resolv.conf: ") + strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // A child's file-descriptor limit raised for count sockets.
 bool RoomForSockets(int count)
 {
@@ -243,7 +260,7 @@ TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
         int name_queries = 0;
         std::string bytes;
         IPaddress from;
-        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 4000;) {
+        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 2000;) {
             if (master.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(2)) {
                 std::vector<std::string> names;
                 for (int i = 1; i <= 6; ++i)
@@ -263,16 +280,8 @@ TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
     OpenJoinGameDialog(nullptr, nullptr);
     TS_Window *join = TS_TopWindow();
     fixtures::NamespaceChild client(ns.client(), [join](int out) {
-        // The name server of this child alone: a private mount of resolv.conf.
-        fixtures::TempDir dir;
-        std::string conf = dir.file("resolv.conf");
-        if (!fixtures::WriteFile(conf, "nameserver 198.18.0.2\noptions timeout:30 attempts:1\n") ||
-            unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
-            Report(out, std::string("no private resolv.conf: ") + strerror(errno));
+        if (!UseSilentNameServer(out))
             return 1;
-        }
         setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
         NET_SearchReset();
         NET_SDL_ShutdownForTest();
@@ -300,6 +309,70 @@ TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
     std::string rest;
     EXPECT_EQ(peers.Wait(10000, &rest), 0);
     EXPECT_EQ(rest, "name queries 6 or more\n");
+}
+
+// The master's own address is a name that the name server never answers: the window keeps taking
+// keys, and once the look-up's time is up it says why there is nothing to list.
+TEST_F(LanBrowserTest, AMasterNameThatNeverResolvesIsReportedInTheWindowWhileKeysGoOn)
+{
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::NamespaceChild name_server(ns.servers(), [](int out) {
+        fixtures::FakeUdpPeer silent(53);
+        Report(out, silent.ok() ? "ready" : "not ready");
+        std::string bytes;
+        int queries = 0;
+        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 6000;)
+            queries += silent.Receive(&bytes, nullptr, 1) ? 1 : 0;
+        Report(out, queries > 0 ? "asked" : "never asked");
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(name_server.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    TS_Window *join = TS_TopWindow();
+    fixtures::NamespaceChild client(ns.client(), [join](int out) {
+        if (!UseSilentNameServer(out))
+            return 1;
+        setenv(NET_MASTER_SERVER_ENV, "master.fenlow.test", 1);
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest();
+        uint32_t start = SDL_GetTicks();
+        TS_Window *browser = shelltest::PressButton(join, "Find server on Internet...");
+        std::string said;
+        LoopRun run;
+        run.done = [browser, &said] {
+            std::vector<std::string> labels = shelltest::LabelTexts(browser);
+            said = labels.empty() ? "" : labels[0];
+            return !said.empty();
+        };
+        run.timeout_ms = 8000;
+        run.key_every_ms = 40;
+        RunMainLoop(run);
+        uint32_t took = SDL_GetTicks() - start;
+        Report(out, said);
+        Report(out, std::string(took >= NET_QUERY_LOOKUP_LIMIT_MS && took < 6500
+                                    ? "after the limit"
+                                    : "at " + std::to_string(took) + " ms") +
+                        ", longest key wait " +
+                        (run.longest_key_wait_ms < 100
+                             ? "under 100 ms"
+                             : std::to_string(run.longest_key_wait_ms) + " ms"));
+        return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(15000, &report), 0) << report;
+    EXPECT_EQ(report, "The master server master.fenlow.test:2342\n"
+                      "could not be found: no answer within 5 seconds\n"
+                      "after the limit, longest key wait under 100 ms\n");
+    std::string rest;
+    EXPECT_EQ(name_server.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "asked\n");
 }
 
 // Ten servers listed by a master, all on loopback; every present takes 16 ms. The queries still

@@ -219,6 +219,40 @@ TEST_F(ServerBrowserTest, SaysSoWhenNoCompatibleServerAnswers)
     EXPECT_EQ(TS_TopWindow(), browser) << "no error to report";
 }
 
+TEST_F(ServerBrowserTest, RowsPastTheLimitAreLeftOutWithALineOnStandardError)
+{
+    for (int i = 0; i < 3; ++i)
+        AddServer(Server("Fen hall", 1, vorn, retail));
+    SetServerBrowserRowLimitForTest(2);
+    testing::internal::CaptureStderr();
+    OpenBrowser("vorn");
+    bool ended = RunPasses();
+    std::string err = testing::internal::GetCapturedStderr();
+    SetServerBrowserRowLimitForTest(0);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ServerBrowserRowCount(), 2);
+    for (auto &server : servers)
+        EXPECT_EQ(server->queries, 1) << "every listed server is still asked";
+    EXPECT_THAT(err, HasSubstr("The server list holds its most rows (2); later servers are left "
+                               "out\n"));
+}
+
+TEST_F(ServerBrowserTest, AMasterAddressThatNamesNoHostIsReportedInTheWindow)
+{
+    fixtures::ScopedEnv nameless(NET_MASTER_SERVER_ENV, ":2342");
+    testing::internal::CaptureStderr();
+    TS_Window *browser = OpenBrowser("vorn");
+    ASSERT_TRUE(RunPasses());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(shelltest::LabelTexts(browser),
+                ElementsAre("The master server :2342\ncould not be found: no host is named"));
+    EXPECT_EQ(TS_TopWindow(), browser) << "no socket error to report";
+    EXPECT_THAT(err, HasSubstr("Warning: Failed to resolve address for master server: :2342"));
+    TS_DrawDesktop();
+    shelltest::MaybeSaveScreen(screen, "server-browser-no-master");
+    EXPECT_TRUE(master.ReceiveAll(20).empty());
+}
+
 struct ChoiceCase {
     const char *label;
     int players;
