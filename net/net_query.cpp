@@ -127,7 +127,9 @@ void SendOneRequest(uint32_t now)
         ++target.tries;
         target.phase = NET_PHASE_ASKED;
         target.sent_ms = now;
-        last_request_ms = now;
+        // The spacing runs from when the request left: a step held up between reading the clock
+        // and sending must not bring the next request closer.
+        last_request_ms = query_clock();
         if (!sent) {
             // A listed server whose address leads nowhere is given up alone; a broadcast or a
             // master request that cannot leave means there is no network to search.

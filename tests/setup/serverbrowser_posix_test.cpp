@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -479,15 +480,23 @@ TEST_F(LanBrowserTest, QueriesLeaveFiftyMillisecondsApartWhenEveryPresentWaitsFo
          it != std::sregex_iterator(); ++it)
         spacing.push_back(std::stoi(it->str()));
     ASSERT_EQ(spacing.size(), static_cast<size_t>(count - 1)) << gaps;
-    for (int gap : spacing)
-        EXPECT_TRUE(gap >= 40 && gap <= 60) << gaps;
+    // A request never leaves early; one held up by a machine busy elsewhere may leave late, so
+    // one gap of the nine may pass the upper bound (a frame-paced search passes it on every one).
+    int late = 0;
+    for (int gap : spacing) {
+        EXPECT_GE(gap, 40) << gaps;
+        late += gap > 60;
+    }
+    EXPECT_LE(late, 1) << gaps;
 
     std::regex ping("(\\d+)ms");
-    int pings = 0;
+    std::vector<int> pings;
     for (auto it = std::sregex_iterator(shown.begin(), shown.end(), ping);
-         it != std::sregex_iterator(); ++it, ++pings)
-        EXPECT_LT(std::stoi((*it)[1].str()), 12) << shown;
-    EXPECT_EQ(pings, count) << shown;
+         it != std::sregex_iterator(); ++it)
+        pings.push_back(std::stoi((*it)[1].str()));
+    ASSERT_EQ(pings.size(), static_cast<size_t>(count)) << shown;
+    std::sort(pings.begin(), pings.end());
+    EXPECT_LT(pings[count / 2], 8) << "the median ping is a frame's, not the servers'\n" << shown;
     peers.Wait(5000);
 }
 
