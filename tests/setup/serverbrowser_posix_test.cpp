@@ -480,14 +480,16 @@ TEST_F(LanBrowserTest, QueriesLeaveFiftyMillisecondsApartWhenEveryPresentWaitsFo
          it != std::sregex_iterator(); ++it)
         spacing.push_back(std::stoi(it->str()));
     ASSERT_EQ(spacing.size(), static_cast<size_t>(count - 1)) << gaps;
-    // A request never leaves early; one held up by a machine busy elsewhere may leave late, so
-    // one gap of the nine may pass the upper bound (a frame-paced search passes it on every one).
-    int late = 0;
-    for (int gap : spacing) {
-        EXPECT_GE(gap, 40) << gaps;
-        late += gap > 60;
-    }
-    EXPECT_LE(late, 1) << gaps;
+    // The kernel stamps a loopback datagram when it processes it, which a machine busy elsewhere
+    // may hold up by several milliseconds: single gaps wander, their median and mean do not (a
+    // frame-paced search shows about 66 ms in both).
+    std::vector<int> sorted = spacing;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(sorted[sorted.size() / 2] >= 40 && sorted[sorted.size() / 2] <= 60) << gaps;
+    double mean = 0;
+    for (int gap : spacing)
+        mean += gap / static_cast<double>(spacing.size());
+    EXPECT_TRUE(mean >= 45 && mean <= 55) << gaps;
 
     std::regex ping("(\\d+)ms");
     std::vector<int> pings;
