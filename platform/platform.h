@@ -163,6 +163,14 @@ char *PL_CommandLineForTest(const char *program, const char *argument);
 // with "-" is passed as "./" followed by the path, so the opener never takes it for an option.
 int PL_OpenWithShell(const char *path_or_address);
 
+// --- Windows of the screen ---------------------------------------------------------------------
+// Keeps, for the rest of the run, what the system needs to make SDL's windows, so that a window
+// can be made again after SDL's video subsystem was shut down (a launch closes the screen and
+// may open it again). Windows: registers SDL's window class once (SDL_RegisterApp), which SDL's
+// own shutdown would otherwise unregister and its next start could not make windows of again;
+// POSIX: nothing. Call before SDL's video starts; later calls do nothing.
+void PL_KeepWindowClass(void);
+
 // --- Devices -------------------------------------------------------------------------------
 // MIDI output devices: the count, read afresh at each call, and the name of one of the devices
 // that count found (new string, or NULL for a bad index or a device that does not answer).

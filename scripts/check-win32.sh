@@ -5,9 +5,22 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# SDL's declarations (the Windows side registers SDL's window class): those of the Windows build
+# when there is one, else the build machine's own headers, which declare the same calls for Windows.
+sdl_include=/usr/include/SDL2
+win32_sdl=${FENLOW_WIN32_BUILD:-$root/build-win32}/sdl-win32/include/SDL2
+if [ -f "$win32_sdl/SDL.h" ]; then
+  sdl_include=$win32_sdl
+else
+  # Debian's configuration header includes one of the machine's own by its multiarch path.
+  mkdir -p "$out/include/SDL2"
+  ln -s "$(dpkg-query -L libsdl2-dev | grep '/_real_SDL_config\.h$' | head -n 1)" "$out/include/SDL2/"
+  sdl_include="$sdl_include -I$out/include"
+fi
 for f in "$root"/platform/*.cpp "$root"/platform/win32/*.cpp; do
   echo "i686-w64-mingw32-g++: ${f#$root/}"
-  i686-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror -I"$root" -c "$f" -o "$out/$(basename "$f").o"
+  i686-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror -I"$root" \
+    -I$sdl_include -c "$f" -o "$out/$(basename "$f").o"
 done
 
 # Only the platform layer may know which system it is built for.

@@ -259,6 +259,8 @@ static std::string DriverReasons(const char *fallback)
 
 int TS_ScreenOpen(void)
 {
+    // A launch closes the screen and may open it again: the second window must be possible.
+    PL_KeepWindowClass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return 0;
     std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";

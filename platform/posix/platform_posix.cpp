@@ -5,7 +5,7 @@
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
 // folder and private temporary folders; environment; registry; data folders; processes and the
-// shell; devices; network; server search.
+// shell; windows of the screen; devices; network; server search.
 
 #if !defined(_WIN32)
 
@@ -990,6 +990,10 @@ int PL_OpenWithShell(const char *path_or_address)
     const char *argv[] = {"xdg-open", target.c_str(), nullptr};
     return SpawnAndWait(argv, true) == 0 ? 1 : 0;
 }
+
+// --- Windows of the screen ---------------------------------------------------------------------
+
+void PL_KeepWindowClass(void) {}
 
 // --- Devices -------------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 //
 // Sections, in the order of platform.h: paths; text conversion; files; folders; the program's own
 // folder and private temporary folders; environment; registry; data folders; processes and the
-// shell; devices; network; server search.
+// shell; windows of the screen; devices; network; server search.
 
 #if defined(_WIN32)
 
@@ -30,6 +30,8 @@
 #include <windows.h>
 
 #include <iphlpapi.h>
+
+#include <SDL.h>
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -735,6 +737,18 @@ int PL_OpenWithShell(const char *path_or_address)
         ShellExecuteW(nullptr, L"open", wtarget.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
     // Values above 32 mean success.
     return reinterpret_cast<INT_PTR>(result) > 32 ? 1 : 0;
+}
+
+// --- Windows of the screen ---------------------------------------------------------------------
+
+void PL_KeepWindowClass(void)
+{
+    // SDL counts its registrations of the class: with this one it is never unregistered, and
+    // every later start of SDL's video makes its windows of the same class.
+    static bool registered = false;
+    if (!registered) {
+        registered = SDL_RegisterApp(nullptr, 0, nullptr) == 0;
+    }
 }
 
 // --- Devices -------------------------------------------------------------------------------
