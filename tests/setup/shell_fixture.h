@@ -161,22 +161,36 @@ inline std::vector<std::string> ButtonLabels(TS_Window *window)
     return labels;
 }
 
-// The key names (xdotool's) that press the main menu's launch row of the game at index (Vorn 0 ...
-// Pellox 3): one Down per row above it, counted on the menu itself, then Return.
-inline std::vector<std::string> LaunchRowKeys(int game)
+// The key names (xdotool's) that move the main menu's selection from the row labelled from (""
+// for the first row, where the menu opens) to the row labelled to and press it, for the game at
+// index (Vorn 0 ... Pellox 3): one Down or Up per row between them, counted on the menu itself,
+// then Return.
+inline std::vector<std::string> MenuRowKeys(int game, const std::string &from,
+                                            const std::string &to)
 {
     ResetShell();
     ChooseGame(game);
-    TS_Window *menu = OpenMainMenu();
-    std::vector<std::string> keys;
-    for (const std::string &label : ButtonLabels(menu)) {
-        if (label == LaunchLabel(current_mission))
-            break;
-        keys.push_back("Down");
-    }
-    keys.push_back("Return");
+    std::vector<std::string> labels = ButtonLabels(OpenMainMenu());
     ResetShell();
+    auto index = [&labels](const std::string &label) {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == label)
+                return static_cast<int>(i);
+        }
+        ADD_FAILURE() << "no row \"" << label << "\" in the main menu";
+        return 0;
+    };
+    int steps = index(to) - (from.empty() ? 0 : index(from));
+    std::vector<std::string> keys(static_cast<size_t>(steps < 0 ? -steps : steps),
+                                  steps < 0 ? "Up" : "Down");
+    keys.push_back("Return");
     return keys;
+}
+
+// The keys that press the main menu's launch row of the game at index, from the first row.
+inline std::vector<std::string> LaunchRowKeys(int game)
+{
+    return MenuRowKeys(game, "", LaunchLabel(game_entries[game].mission));
 }
 
 // The text of the first label in a window's table ("" when it has none), lines joined by "\n".

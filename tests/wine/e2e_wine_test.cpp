@@ -19,6 +19,7 @@
 #include "tests/support/fixtures.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -102,10 +103,30 @@ class WineEndToEndTest : public ::testing::Test
         if (err >= 0)
             close(err);
         // -2: the main menu's desktop never appeared. The destructor ends a program still running.
-        return x.PressKeysAndWait(program, "^Fenlow Quolm Setup ver 7\\.0\\.0$", keys,
-                                  WINDOW_WAIT_MS, EXIT_WAIT_MS);
+        return x.PressKeysAndWait(program, kMenuTitle, keys, WINDOW_WAIT_MS, EXIT_WAIT_MS);
     }
     std::string record() const { return folder.file("game-record.txt"); }
+
+    // Starts the program with "-game quolm" on SDL's Windows video driver and the renderer SDL
+    // picks itself (as on a player's machine), its standard error going to errors(); waits for
+    // the main menu's window. Its X window id, or "" when none appeared.
+    std::string StartPlain(xsession::Child &program)
+    {
+        int errors_fd = open(errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(errors_fd, 0);
+        EXPECT_TRUE(
+            program.Start({"wine", folder.file("fenlow-setup.exe"), "-game", "quolm"},
+                          x.ClientEnvironment({{"SDL_VIDEODRIVER", ""},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"SDL_RENDER_DRIVER", ""},
+                                               {"FENLOW_FAKEGAME_RECORD", WindowsPath(record())}}),
+                          folder.path(), -1, true, errors_fd));
+        close(errors_fd);
+        return x.FindWindow(kMenuTitle, WINDOW_WAIT_MS);
+    }
+    std::string errors() const { return folder.file("errors.txt"); }
+
+    static constexpr const char *kMenuTitle = "^Fenlow Quolm Setup ver 7\\.0\\.0$";
 
     xsession::XServer x;
     fixtures::TempDir folder;
@@ -182,6 +203,68 @@ TEST_F(WineEndToEndTest, Speech_StartsOrSaysWhyAndTheProgramRunsOn)
         EXPECT_EQ(reasons, 2u) << "once at the start, once for the F12 that turned it on: " << err;
         EXPECT_THAT(err, HasSubstr("SAPI")) << err;
     }
+}
+
+// With the game's .exe missing, the launch row and F10 in the start dialog say why, with the
+// path, over a window that never closes; the setup then quits from its menu as usual.
+TEST_F(WineEndToEndTest, MissingGame_LaunchRowAndStartDialogSayWhyAndTheSetupStaysInTheMenu)
+{
+    fs::remove(folder.file("fenlow-quolm.exe"));
+    xsession::Child program;
+    const std::string window = StartPlain(program);
+    ASSERT_NE(window, "") << "no main menu";
+
+    const std::string launch = LaunchLabel(quolm);
+    std::vector<std::string> keys = shelltest::MenuRowKeys(2, "", launch);
+    keys.push_back("Escape"); // closes the message: the menu again
+    for (const std::string &key : shelltest::MenuRowKeys(2, launch, "Start a Network Game"))
+        keys.push_back(key);
+    // F10 starts the game from the dialog; Escape closes the message, then the dialog; Escape
+    // and Return leave through the quit prompt's "Yes".
+    for (const char *key : {"F10", "Escape", "Escape", "Escape", "Return"})
+        keys.push_back(key);
+    ASSERT_TRUE(x.PressKeys(window, keys));
+    EXPECT_EQ(program.Wait(EXIT_WAIT_MS), 0);
+
+    const std::string said = WithoutCarriageReturns(fixtures::ReadFile(errors()));
+    const std::string reason = "The game could not be started:\n" +
+                               WindowsPath(folder.file("fenlow-quolm.exe")) +
+                               "\nNo such file or directory\n";
+    size_t first = said.find(reason);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find(reason, first + 1), std::string::npos) << "said twice:\n" << said;
+    EXPECT_THAT(said, Not(HasSubstr("Failed to initialize GUI")));
+    EXPECT_TRUE(fixtures::FileExists(folder.file("quolm.cfg"))) << "saved by the quit prompt";
+}
+
+// A game file that only the start itself can refuse (it is no program): the screen has closed
+// for the launch and must open again, on a system that will not open a second window with the
+// renderer of the first; the setup comes back in its menu with the reason.
+TEST_F(WineEndToEndTest, GameThatIsNoProgram_OpensTheScreenAgainAndStaysInTheMenu)
+{
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("fenlow-quolm.exe"), "no program\r\n"));
+    xsession::Child program;
+    const std::string window = StartPlain(program);
+    ASSERT_NE(window, "") << "no main menu";
+    ASSERT_TRUE(x.PressKeys(window, shelltest::LaunchRowKeys(2)));
+
+    // The window is made anew, under the same title.
+    std::string again;
+    for (int i = 0; i < 100 && program.running() && (again.empty() || again == window); ++i) {
+        again = x.FindWindow(kMenuTitle, 200);
+        if (program.Wait(100) != -1)
+            break;
+    }
+    ASSERT_TRUE(program.running()) << fixtures::ReadFile(errors());
+    ASSERT_NE(again, "");
+    EXPECT_NE(again, window) << "the screen closed for the launch";
+    ASSERT_TRUE(x.PressKeys(again, {"Escape", "Escape", "Return"}));
+    EXPECT_EQ(program.Wait(EXIT_WAIT_MS), 0);
+
+    const std::string said = WithoutCarriageReturns(fixtures::ReadFile(errors()));
+    EXPECT_THAT(said, HasSubstr("The game could not be started:\n" +
+                                WindowsPath(folder.file("fenlow-quolm.exe")) + "\n"));
+    EXPECT_THAT(said, Not(HasSubstr("Failed to initialize GUI")));
 }
 
 } // namespace
