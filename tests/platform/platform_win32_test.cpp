@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@
 #include "core/m_misc.h"
 #include "gamedata/d_datafiles.h"
 #include "tests/support/fixtures.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
 
 namespace
 {
@@ -44,6 +49,12 @@ std::wstring Wide(const std::string &utf8)
     PL_Utf8ToUtf16(utf8.c_str(), out.data(), count);
     return std::wstring(reinterpret_cast<const wchar_t *>(out.data()));
 }
+
+// The seeded install folders outside the ANSI code page, in UTF-8: a Greek one of a store
+// product and a Chinese one of the Steam client.
+constexpr const char *kGreekQuolm = "C:\\\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF"
+                                    "\xCE\xB4\xCE\xB9\xCE\xB1\\Quolm";
+constexpr const char *kChineseSteam = "C:\\\xE6\xB8\xB8\xE6\x88\x8F\\Steam";
 
 TEST(Win32Paths, SeparatorSuffixAndTheModulePath)
 {
@@ -68,7 +79,10 @@ TEST(Win32Registry, ReadsPlainStringsOfTheLocalMachineOnly)
         {"Software\\Fenlow Tests\\Plain", "Number", "<none>"}, // a number is no string
         {"Software\\Fenlow Tests\\Plain", "Missing", "<none>"},
         {"Software\\Fenlow Tests\\Missing", "Name", "<none>"},
-        {"Software\\Valve\\Steam", "InstallPath", "C:\\Steam"},
+        // Folders outside every ANSI code page read back whole, as UTF-8.
+        {"Software\\Lanternway\\Products\\4170105", "PATH", kGreekQuolm},
+        {"Software\\Valve\\Steam", "InstallPath", kChineseSteam},
+        {"Software\\Valve\\Steam", "Install\xFFPath", "<none>"}, // no UTF-8: never asked
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Take(PL_ReadRegistryString(c.key, c.value)), c.expected)
@@ -89,7 +103,7 @@ TEST(Win32Registry, DataFileSearchFollowsTheSeededInstallRecords)
     D_ResetSearchDirsForTest();
 
     std::vector<std::string> expected = {".", "C:\\Games\\Setup", "C:\\Games\\Vorn2-95"};
-    for (const char *base : {"C:\\Strongbox", "C:\\Lanternway\\Vorn"}) {
+    for (const char *base : {"C:\\Strongbox", "C:\\Lanternway\\Vorn", kGreekQuolm}) {
         for (const char *sub : {".", "Vorn2", "Vorn", "Vorn Restored", "Vorn2 Restored",
                                 "Vorn Anthology", "base\\wads"})
             expected.push_back(std::string(base) + "\\" + sub);
@@ -98,7 +112,7 @@ TEST(Win32Registry, DataFileSearchFollowsTheSeededInstallRecords)
          {"Vorn\\base", "Vorn II\\base", "Vorn II Sunderfall\\base", "Vorn II Ashcourt\\base",
           "Vorn Restored\\data", "Vorn II Restored\\data", "Brinehold\\base", "Brevane\\base",
           "Brevane Gold\\base", "Quolm\\base", "Quolm Saltvault\\base", "Pellox\\base"})
-        expected.push_back(std::string("C:\\Steam\\steamapps\\common\\") + sub);
+        expected.push_back(std::string(kChineseSteam) + "\\steamapps\\common\\" + sub);
     // The legacy folders close the list: Windows has no system data folders to add.
     for (const char *fixed :
          {"\\vorn2", "\\sunderfall", "\\ashcourt", "\\vorn_se", "\\vorn", "\\vorns", "\\vornsw",
@@ -141,6 +155,69 @@ TEST_F(Win32Processes, RunAndWaitAnswersMinusOneForAProgramThatIsNotThere)
 {
     EXPECT_EQ(PL_RunAndWait(folder.file("Game Folder\\missing.exe").c_str(), "@x.rsp"), -1);
     EXPECT_FALSE(fixtures::FileExists(record()));
+}
+
+// Arguments that only the escaping rules keep whole: blanks, quotes, backslashes before a quote
+// and at the end, nothing at all, letters outside ASCII.
+const char *const kAwkwardArguments[] = {
+    "@C:\\Temp\\tallowin.rsp",      "@C:\\My Temp\\tallowin.rsp", "",
+    "ends in a backslash\\",        "C:\\two at the end\\\\",     "a \"quoted\" word",
+    "backslash before a quote\\\"", "\\\\server\\share\\x.rsp",   "tab\there",
+    "\xCE\xB1\xE6\x97\xA5 \\\"",
+};
+
+TEST_F(Win32Processes, CommandLineIsReadBackWordForWordBySystemsOwnReader)
+{
+    for (const char *argument : kAwkwardArguments) {
+        std::string line = Take(PL_CommandLineForTest(game.c_str(), argument));
+        int count = 0;
+        wchar_t **words = CommandLineToArgvW(Wide(line).c_str(), &count);
+        ASSERT_NE(words, nullptr) << line;
+        std::vector<std::wstring> read(words, words + count);
+        LocalFree(words);
+        EXPECT_EQ(read, (std::vector<std::wstring>{Wide(game), Wide(argument)}))
+            << "[" << argument << "] as " << line;
+    }
+    EXPECT_EQ(PL_CommandLineForTest("C:\\a\"b.exe", "x"), nullptr) << "no file is named so";
+}
+
+TEST_F(Win32Processes, GameReceivesAwkwardArgumentsWhole)
+{
+    fixtures::ScopedEnv to("FENLOW_FAKEGAME_RECORD", record().c_str());
+    for (const char *argument : kAwkwardArguments) {
+        // The record holds one line per argument, and the fake game reads its arguments in the
+        // ANSI code page.
+        std::string text = argument;
+        if (text.find('\t') != std::string::npos ||
+            std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+            continue;
+        fs::remove(fs::path(Wide(record())));
+        EXPECT_EQ(PL_RunAndWait(game.c_str(), argument), 0) << argument;
+        EXPECT_THAT(fixtures::ReadTextFile(record()),
+                    ::testing::StartsWith("run\narg " + game + "\narg " + argument + "\n"))
+            << "[" << argument << "]";
+    }
+}
+
+TEST_F(Win32Processes, CheckRunnableAcceptsOnlyAFileThatMayBeRun)
+{
+    fs::create_directory(fs::path(Wide(folder.file("Folder.exe"))));
+    struct Case {
+        std::string path;
+        int error; // 0: may be run
+    } cases[] = {
+        {game, 0},
+        {folder.file("Game Folder\\missing.exe"), ENOENT},
+        {folder.file("Missing Folder\\fenlow-quolm.exe"), ENOENT},
+        {folder.file("Folder.exe"), EISDIR},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        EXPECT_EQ(PL_CheckRunnable(c.path.c_str()), c.error == 0 ? 0 : -1) << c.path;
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
 }
 
 TEST(Win32Files, NamesOutsideAsciiReachTheDiskAsUtf16)
