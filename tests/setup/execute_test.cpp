@@ -79,14 +79,15 @@ TEST_F(LaunchTest, LaunchAddArgument_WritesOneLinePerCallAndQuotesOnlyArgumentsW
 TEST_F(LaunchTest, LaunchRun_GivesMinusOneAndCleansUpWhenGameIsMissing)
 {
     shelltest::ChooseGame(2);
-    LaunchSetProgramDirectoryForTest((game_dir.path() + "/").c_str()); // no game there
+    LaunchSetProgramDirectoryForTest((game_dir.path() + PL_DirSeparator()).c_str()); // none
     LaunchContext *context = LaunchBegin();
     LaunchAddArgument(context, "-x");
     EXPECT_EQ(LaunchRun(context), -1);
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
-    EXPECT_EQ(std::string(LaunchFailureText()), "The game could not be started:\n" +
-                                                    game_dir.path() + "/fenlow-quolm\n" +
-                                                    strerror(ENOENT));
+    EXPECT_EQ(std::string(LaunchFailureText()),
+              "The game could not be started:\n" +
+                  game_dir.file(std::string("fenlow-quolm") + PL_ExeSuffix()) + "\n" +
+                  strerror(ENOENT));
 }
 
 TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
@@ -101,7 +102,7 @@ TEST_F(LaunchTest, LaunchRun_StartsNoGameOnAResponseFileThatWasNotWrittenWhole)
     LaunchAddArgument(context, "-warp");
     LaunchAddArgument(context, "1");
     EXPECT_EQ(LaunchRun(context), -1);
-    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
     EXPECT_THAT(LaunchFailureText(), HasSubstr(strerror(ENOSPC)));
 
@@ -258,7 +259,7 @@ class PlantedTempTest : public ::testing::Test
         fixtures::UnsetEnv("FENLOW_FAKEGAME_EXIT");
         ASSERT_EQ(TS_ScreenOpen(), 1);
         shelltest::ChooseGame(2);
-        M_UseConfigDirectory((config_dir.path() + "/").c_str());
+        M_UseConfigDirectory((config_dir.path() + PL_DirSeparator()).c_str());
         BindGameVariables();
         M_ReadConfigFiles();
         game = shelltest::InstallFakeGame(game_dir.path());
@@ -325,6 +326,36 @@ TEST_F(PlantedTempTest, NeitherLaunchNorTestStopsAtAnotherUsersNamesInTheSharedF
             std::filesystem::remove(shared.file(name));
     }
 }
+#else
+// Without TEMP (or with it empty) the launch's files go to the current folder; TMPDIR means
+// nothing to Windows.
+TEST(LaunchTempPathTest, TempElseTheCurrentFolder)
+{
+    struct Case {
+        const char *temp, *tmpdir, *expected;
+    } cases[] = {
+        {nullptr, nullptr, ".\\tallowin.rsp"},
+        {"", "C:\\TmpDir", ".\\tallowin.rsp"},
+        {"C:\\Users\\Player\\Temp", "C:\\TmpDir", "C:\\Users\\Player\\Temp\\tallowin.rsp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        // A child each, so that the environment is read after it has changed.
+        EXPECT_EXIT(
+            {
+                for (auto [name, value] : {std::pair{"TEMP", c.temp}, {"TMPDIR", c.tmpdir}}) {
+                    if (value == nullptr)
+                        fixtures::UnsetEnv(name);
+                    else
+                        fixtures::SetEnv(name, value);
+                }
+                char *path = LaunchTempPath(LAUNCH_RESPONSE_FILE);
+                fprintf(stderr, "[%s]", path != nullptr ? path : "none");
+                exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^\\[" + fixtures::RegexLiteral(c.expected) + "\\]$");
+    }
+}
 #endif
 
 // The control test with an open screen, as in a dialog.
@@ -336,7 +367,7 @@ class ControlTestTest : public LaunchTest
         LaunchTest::SetUp();
         ASSERT_EQ(TS_ScreenOpen(), 1);
         shelltest::ChooseGame(2);
-        M_UseConfigDirectory((config_dir.path() + "/").c_str());
+        M_UseConfigDirectory((config_dir.path() + PL_DirSeparator()).c_str());
         BindGameVariables();
         M_ReadConfigFiles();
         game = shelltest::InstallFakeGame(game_dir.path());
@@ -360,7 +391,7 @@ TEST_F(ControlTestTest, TestAction_RunsGameOnTemporaryCopiesOnlyAndRemovesThem)
     ASSERT_EQ(TS_WindowInput(dialog, 't'), 1); // the dialog's "Test" action
 
     std::vector<std::string> record = RecordLines(game_dir.path());
-    ASSERT_EQ(record.size(), 9u) << ReadTextFile(game_dir.path() + "/record.txt");
+    ASSERT_EQ(record.size(), 9u) << ReadTextFile(game_dir.file("record.txt"));
     EXPECT_EQ(record[1], "arg " + game);
     EXPECT_EQ(record[2], "arg @" + TempFile("tallowin.rsp"));
     EXPECT_EQ(record[4], "line -testcontrols");
@@ -388,7 +419,7 @@ TEST_F(ControlTestTest, TestControls_TellsPlayerAndGoesOnWhenResponseFileCannotB
     TestControls(nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening response file\n");
 
-    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
     EXPECT_FALSE(FileExists(TempFile("tmp.cfg")));
     EXPECT_FALSE(FileExists(TempFile("extratmp.cfg")));
     TS_Window *top = TS_TopWindow();
@@ -409,7 +440,7 @@ TEST_F(ControlTestTest, TestControls_DoesNotRunTheGameWhenTheTemporaryCopiesCann
     M_SetReplaceFailureForTest(0);
 
     EXPECT_THAT(errors, HasSubstr(TempFile("tmp.cfg")));
-    EXPECT_FALSE(FileExists(game_dir.path() + "/record.txt")) << "the game never ran";
+    EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
     EXPECT_FALSE(FileExists(TempFile("tmp.cfg")));
     EXPECT_FALSE(FileExists(TempFile("extratmp.cfg")));
@@ -426,7 +457,7 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
     fixtures::TempDir config_dir;
     shelltest::SetArguments({"fenlow-setup", "-game", "quolm", "C:\\My Games\\a.wad"});
     shelltest::ChooseGame(2);
-    M_UseConfigDirectory((config_dir.path() + "/").c_str());
+    M_UseConfigDirectory((config_dir.path() + PL_DirSeparator()).c_str());
     BindGameVariables();
     M_ReadConfigFiles();
     std::string game = shelltest::InstallFakeGame(game_dir.path());
@@ -437,7 +468,7 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
     EXPECT_TRUE(FileExists(config_dir.file("quolm.cfg")));
     EXPECT_TRUE(FileExists(config_dir.file("fenlow-quolm.cfg")));
     std::vector<std::string> record = RecordLines(game_dir.path());
-    ASSERT_EQ(record.size(), 11u) << ReadTextFile(game_dir.path() + "/record.txt");
+    ASSERT_EQ(record.size(), 11u) << ReadTextFile(game_dir.file("record.txt"));
     EXPECT_EQ(record[1], "arg " + game);
     EXPECT_EQ(record[4], "line -game");
     EXPECT_EQ(record[5], "line quolm");
@@ -452,7 +483,8 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
 TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTheirOwn)
 {
     fixtures::TempDir user;
-    const std::string folder = user.path() + "/fenlow-quolm/";
+    const std::string folder = user.file("fenlow-quolm") + PL_DirSeparator();
+    const std::string own = user.file("my.cfg");
     struct Case {
         std::vector<const char *> options;
         std::vector<std::string> lines;
@@ -460,9 +492,8 @@ TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTh
         {{},
          {"-game", "quolm", "-config \"" + folder + "quolm.cfg\"",
           "-extraconfig \"" + folder + "fenlow-quolm.cfg\""}},
-        {{"-config", "/home/p/my.cfg"},
-         {"-game", "quolm", "-config", "/home/p/my.cfg",
-          "-extraconfig \"" + folder + "fenlow-quolm.cfg\""}},
+        {{"-config", own.c_str()},
+         {"-game", "quolm", "-config", own, "-extraconfig \"" + folder + "fenlow-quolm.cfg\""}},
     };
     for (const Case &c : cases) {
         shelltest::ResetShell();
@@ -484,7 +515,7 @@ TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTh
         std::string expected;
         for (const std::string &line : c.lines)
             expected += line + "\n";
-        EXPECT_EQ(ReadFile(context->response_path), expected);
+        EXPECT_EQ(ReadTextFile(context->response_path), expected);
         LaunchRun(context);
     }
 }

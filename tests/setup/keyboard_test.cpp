@@ -19,7 +19,7 @@
 #include "tests/ui/expected_screen.h"
 #include "ui/ts_desktop.h"
 
-using fixtures::ReadFile;
+using fixtures::ReadTextFile;
 using shelltest::DialogRows;
 using ::testing::HasSubstr;
 
@@ -608,8 +608,8 @@ TEST_F(KeyboardDialogTest, DialogsThenQuitWithSave_WriteTheNewBindingsInBothFile
     ASSERT_EQ(shelltest::Press(menu, TS_KEY_ESCAPE), 1);
     EXPECT_EXIT(shelltest::Press(TS_TopWindow(), TS_KEY_ENTER), ::testing::ExitedWithCode(0), "");
 
-    std::string main_file = ReadFile(dir.file("default.cfg"));
-    std::string extra_file = ReadFile(dir.file("fenlow-vorn.cfg"));
+    std::string main_file = ReadTextFile(dir.file("default.cfg"));
+    std::string extra_file = ReadTextFile(dir.file("fenlow-vorn.cfg"));
     EXPECT_THAT(main_file, HasSubstr("key_up                        17\n"));
     EXPECT_THAT(main_file, HasSubstr("key_alt_up                    0\n"));
     EXPECT_THAT(main_file, HasSubstr("mouseb_forward                -1\n"));

@@ -69,7 +69,7 @@ class MainMenuTest : public ::testing::Test
     }
     TS_Window *Start(const char *game)
     {
-        program = dir.path() + "/fenlow-setup";
+        program = dir.file("fenlow-setup");
         shelltest::SetArguments({program.c_str(), "-game", game});
         M_RecordExeDirectory();
         SelectGame(ContinueSetup);
@@ -105,8 +105,11 @@ TEST_F(MainMenuTest, ContinueSetup_ReadsConfigurationBesideProgramAndOpensMenu)
     EXPECT_STREQ(quit->label, "Quit");
     EXPECT_EQ(quit->key, TS_KEY_ESCAPE);
     EXPECT_EQ(key_up, 'w') << "the file's scan code 17 was read";
-    // The music pack folder is prepared under the per-user folder.
+#if FENLOW_TESTS_POSIX
+    // The music pack folder is prepared under the per-user folder (on Windows SDL's preference
+    // folder is the user's application data, outside the test's reach).
     EXPECT_TRUE(FileExists(shelltest::TempFile("xdg/fenlow-vorn/music-packs/README.txt")));
+#endif
 }
 
 TEST_F(MainMenuTest, ContinueSetup_NamesAFileThatIsThereButCannotBeReadOverTheMenu)
@@ -289,7 +292,8 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
 {
     fixtures::TempDir game_dir;
     // A deep folder that does not exist, so that the message must wrap a long path.
-    const std::string deep = dir.path() + "/" + std::string(60, 'x') + "/quolm.cfg";
+    const std::string deep = dir.file(std::string(60, 'x')) + PL_DirSeparator() + "quolm.cfg";
+    const std::string game = game_dir.file(std::string("fenlow-quolm") + PL_ExeSuffix());
     struct Case {
         const char *name;
         std::vector<const char *> options;
@@ -304,26 +308,28 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
          false},
         {"a missing game",
          {},
-         [&] { std::filesystem::remove(game_dir.file("fenlow-quolm")); },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOENT)},
+         [&] { std::filesystem::remove(game); },
+         {"The game could not be started:", game, strerror(ENOENT)},
          false},
+#if FENLOW_TESTS_POSIX
         {"a game that may not be run",
          {},
-         [&] { chmod(game_dir.file("fenlow-quolm").c_str(), 0644); },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EACCES)},
+         [&] { chmod(game.c_str(), 0644); },
+         {"The game could not be started:", game, strerror(EACCES)},
          false},
+#endif
         {"a folder in the game's place",
          {},
          [&] {
-             std::filesystem::remove(game_dir.file("fenlow-quolm"));
-             std::filesystem::create_directory(game_dir.file("fenlow-quolm"));
+             std::filesystem::remove(game);
+             std::filesystem::create_directory(game);
          },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(EISDIR)},
+         {"The game could not be started:", game, strerror(EISDIR)},
          false},
         {"a game file that is no program",
          {},
-         [&] { ASSERT_TRUE(fixtures::WriteFile(game_dir.file("fenlow-quolm"), "no program\n")); },
-         {"The game could not be started:", game_dir.file("fenlow-quolm"), strerror(ENOEXEC)},
+         [&] { ASSERT_TRUE(fixtures::WriteFile(game, "no program\n")); },
+         {"The game could not be started:", game, strerror(ENOEXEC)},
          true},
         {"a response file that cannot be created",
          {},
@@ -335,7 +341,7 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         shelltest::ResetShell();
-        program = dir.path() + "/fenlow-setup";
+        program = dir.file("fenlow-setup");
         std::vector<const char *> arguments = {program.c_str(), "-game", "quolm"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         shelltest::SetArguments(arguments);
@@ -391,7 +397,7 @@ TEST_F(MainMenuTest, LaunchRow_ThatCannotLaunchSaysWhyAndStaysInTheMenu)
         EXPECT_EQ(key_up, 'w') << "the change is still in memory";
         std::error_code ec;
         std::filesystem::remove(shelltest::TempFile("tallowin.rsp"), ec);
-        std::filesystem::remove_all(game_dir.file("fenlow-quolm"), ec);
+        std::filesystem::remove_all(game, ec);
     }
 }
 
@@ -480,7 +486,7 @@ TEST(MainMenuScreenTest, ShowsTitleDialogRowsLaunchRowAndActionsForPellox)
     fixtures::TempDir dir;
     fixtures::ScreenHarness screen;
     ASSERT_TRUE(screen.ok());
-    std::string program = dir.path() + "/fenlow-setup";
+    std::string program = dir.file("fenlow-setup");
     shelltest::SetArguments({program.c_str(), "-game", "pellox"});
     M_RecordExeDirectory();
     SelectGame(ContinueSetup);
@@ -516,7 +522,7 @@ class SetupMainTest : public ::testing::Test
 
 TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
 {
-    std::string program = dir.path() + "/fenlow-setup";
+    std::string program = dir.file("fenlow-setup");
     shelltest::SetArguments({program.c_str(), "-game", "vorn"});
     M_RecordExeDirectory();
     EXPECT_EXIT(
@@ -530,7 +536,7 @@ TEST_F(SetupMainTest, SetupMain_EndsWhenScreenCannotOpen)
 
 TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindow)
 {
-    std::string program = dir.path() + "/fenlow-setup";
+    std::string program = dir.file("fenlow-setup");
     shelltest::SetArguments({program.c_str(), "-game", "quolm"});
     M_RecordExeDirectory();
     SelectGame(ContinueSetup);
@@ -582,7 +588,7 @@ TEST_F(SetupMainTest, SetupMain_ReturnsWhenTheChooserIsClosedWithoutAChoice)
     ASSERT_TRUE(fixtures::WriteFile(data.file("quolm.wad"), ""));
     fixtures::ScopedEnv wad_dir("VORNWADDIR", data.path().c_str());
     D_ResetSearchDirsForTest();
-    std::string program = dir.path() + "/setup";
+    std::string program = dir.file("setup");
     shelltest::SetArguments({program.c_str()});
     M_RecordExeDirectory();
     seen_title.clear();

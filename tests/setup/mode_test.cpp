@@ -134,15 +134,17 @@ TEST_F(GameSelectTest, SelectGame_RejectsUnknownGameValueCaseSensitively)
 std::string WrittenMainFile(int game, const std::string &config_dir, bool beside_executable)
 {
     shelltest::ResetShell();
-    shelltest::SetArguments({(config_dir + "/fenlow-setup").c_str()});
+    const std::string folder = config_dir + PL_DirSeparator();
+    const std::string other = folder + "other" + PL_DirSeparator();
+    shelltest::SetArguments({(folder + "fenlow-setup").c_str()});
     M_RecordExeDirectory();
     shelltest::ChooseGame(game);
-    M_UseConfigDirectory(beside_executable ? nullptr : (config_dir + "/other/").c_str());
+    M_UseConfigDirectory(beside_executable ? nullptr : other.c_str());
     BindGameVariables();
     M_ReadConfigFiles();
     M_WriteConfigFiles();
     const GameEntry &entry = game_entries[game];
-    return ReadTextFile(config_dir + (beside_executable ? "/" : "/other/") + entry.main_config);
+    return ReadTextFile((beside_executable ? folder : other) + entry.main_config);
 }
 
 bool HasRow(const std::string &file, const std::string &name)
@@ -212,8 +214,9 @@ TEST_F(GameSelectTest, BindGameVariables_PutsQuolmSavesInItsOwnFolderBesideTheEx
     // With another configuration folder the saves go below it.
     fixtures::TempDir other;
     std::string elsewhere = WrittenMainFile(2, other.path(), false);
-    std::string expected =
-        "savedir                       \"" + other.path() + "/other/savegames/quolm.wad/\"\n";
+    const char separator = PL_DirSeparator();
+    std::string expected = "savedir                       \"" + other.file("other") + separator +
+                           "savegames" + separator + "quolm.wad" + separator + "\"\n";
     EXPECT_NE(elsewhere.find(expected), std::string::npos) << elsewhere;
 }
 

@@ -214,6 +214,7 @@ TEST_F(MultiplayerTest, Launch_WithoutResponseFileSaysSoAndKeepsEverything)
 
 TEST_F(MultiplayerTest, Launch_ThatCannotSaveOrStartTheGameSaysWhyAndStaysInTheDialog)
 {
+    const std::string game = game_dir.file(std::string("fenlow-vorn") + PL_ExeSuffix());
     for (bool save_fails : {true, false}) {
         SCOPED_TRACE(save_fails ? "a failed save" : "a missing game");
         shelltest::ResetShell();
@@ -222,7 +223,7 @@ TEST_F(MultiplayerTest, Launch_ThatCannotSaveOrStartTheGameSaysWhyAndStaysInTheD
         if (save_fails)
             M_SetReplaceFailureForTest(1);
         else
-            std::filesystem::remove(game_dir.file("fenlow-vorn"));
+            std::filesystem::remove(game);
         OpenWarpDialog(nullptr, nullptr);
         TS_Window *dialog = TS_TopWindow();
         testing::internal::CaptureStderr();
@@ -240,7 +241,7 @@ TEST_F(MultiplayerTest, Launch_ThatCannotSaveOrStartTheGameSaysWhyAndStaysInTheD
             EXPECT_THAT(text, ::testing::HasSubstr("could not be saved"));
             EXPECT_THAT(text, ::testing::HasSubstr(dir.file("default.cfg")));
         } else {
-            EXPECT_THAT(text, ::testing::HasSubstr(game_dir.file("fenlow-vorn")));
+            EXPECT_THAT(text, ::testing::HasSubstr(game));
             EXPECT_THAT(text, ::testing::HasSubstr(strerror(ENOENT)));
         }
         EXPECT_FALSE(fixtures::FileExists(game_dir.file("record.txt")));

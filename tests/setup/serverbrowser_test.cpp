@@ -203,8 +203,9 @@ TEST_F(ServerBrowserTest, ListsCompatibleServersRefusesGamesInProgressAndJoinsTh
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(*game->variable, 1);
     EXPECT_EXIT(Press(join, TS_KEY_F10), ::testing::ExitedWithCode(0), "");
-    EXPECT_THAT(ResponseLines(), ElementsAre("-connect " + open.peer.LoopbackText(),
-                                             "-iwad vorn.wad", "-game", "vorn"));
+    EXPECT_THAT(ResponseLines(),
+                ElementsAre(shelltest::DeathTestConnectLine(open.peer.LoopbackText()),
+                            "-iwad vorn.wad", "-game", "vorn"));
 }
 
 TEST_F(ServerBrowserTest, SaysSoWhenNoCompatibleServerAnswers)
@@ -288,8 +289,9 @@ TEST_F(ServerBrowserTest, ServerWithoutLocalDataFileIsJoinedWithAWarningAndEmpty
         ASSERT_EQ(TS_TopWindow(), join) << "the browser is closed";
         EXPECT_EQ(shelltest::LabelTexts(join)[1], "Vorn") << "the data file stays";
         EXPECT_EXIT(Press(join, TS_KEY_F10), ::testing::ExitedWithCode(0), "");
-        EXPECT_THAT(ResponseLines(), ElementsAre("-connect " + server.peer.LoopbackText(),
-                                                 "-iwad vorn.wad", "-game", "vorn"));
+        EXPECT_THAT(ResponseLines(),
+                    ElementsAre(shelltest::DeathTestConnectLine(server.peer.LoopbackText()),
+                                "-iwad vorn.wad", "-game", "vorn"));
         std::filesystem::remove(game_dir.file("record.txt"));
     }
 }
@@ -320,8 +322,9 @@ TEST_F(ServerBrowserTest, HostileAnswerIsShownBoundedAndNamesNoGameOfItsOwn)
     ASSERT_EQ(TS_TopWindow(), join);
     EXPECT_STREQ(Address(), odd.peer.LoopbackText().c_str());
     EXPECT_EXIT(Press(join, TS_KEY_F10), ::testing::ExitedWithCode(0), "");
-    EXPECT_THAT(ResponseLines(), ElementsAre("-connect " + odd.peer.LoopbackText(),
-                                             "-iwad vorn.wad", "-game", "vorn"));
+    EXPECT_THAT(ResponseLines(),
+                ElementsAre(shelltest::DeathTestConnectLine(odd.peer.LoopbackText()),
+                            "-iwad vorn.wad", "-game", "vorn"));
 }
 
 TEST_F(ServerBrowserTest, ClosedBeforeTheSearchEndsAsksAndReadsNothingMore)

@@ -33,8 +33,8 @@
 namespace shelltest
 {
 
-// TEMP for the whole test process, made before any test reads it; removed at the end of the run
-// by the gtest environment below (not by a static destructor: death-test children exit too).
+// TEMP for the whole test process, made before any test reads it, one of the run's test folders
+// (fixtures::TestFolder), which go at the end of the run.
 inline std::string &ProcessTemp()
 {
     static std::string path;
@@ -46,7 +46,8 @@ class TempEnvironment : public ::testing::Environment
   public:
     void SetUp() override
     {
-        std::string pattern = fixtures::MakeTempDir("fenlow-shell-");
+        // Shared with death tests' children, which see the files this process looks for there.
+        std::string pattern = fixtures::TestFolder("shell");
         ProcessTemp() = pattern;
         fixtures::SetEnv("TEMP", pattern.c_str());
         // Keep the host's own game data and preference folders out of the tests.
@@ -57,16 +58,11 @@ class TempEnvironment : public ::testing::Environment
         fixtures::UnsetEnv("VORNWADPATH");
         fixtures::SetEnv("HOME", pattern.c_str());
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(ProcessTemp(), ec);
-    }
 };
 
 inline std::string TempFile(const std::string &name)
 {
-    return ProcessTemp() + "/" + name;
+    return ProcessTemp() + PL_DirSeparator() + name;
 }
 
 // Closes every window and undoes every binding and choice.
@@ -107,28 +103,44 @@ inline void ChooseGame(int index)
 // from there; its record goes to dir/record.txt.
 inline std::string InstallFakeGame(const std::string &dir)
 {
-    std::string target = dir + "/" + GameExecutableName();
+    const std::string folder = dir + PL_DirSeparator();
+    std::string target = folder + GameExecutableName();
     std::filesystem::copy_file(FENLOW_FAKEGAME_PATH, target,
                                std::filesystem::copy_options::overwrite_existing);
-    LaunchSetProgramDirectoryForTest((dir + "/").c_str());
-    fixtures::SetEnv("FENLOW_FAKEGAME_RECORD", (dir + "/record.txt").c_str());
+    LaunchSetProgramDirectoryForTest(folder.c_str());
+    fixtures::SetEnv("FENLOW_FAKEGAME_RECORD", (folder + "record.txt").c_str());
     return target;
 }
 
-// The fake game's record as lines.
+// The fake game's record as lines. The "line" entries are the response file's lines as the game
+// read them, which on Windows end in the carriage return of the text file's CR LF: it is dropped.
 inline std::vector<std::string> RecordLines(const std::string &dir)
 {
     std::vector<std::string> lines;
-    std::string text = fixtures::ReadTextFile(dir + "/record.txt");
+    std::string text = fixtures::ReadTextFile(dir + PL_DirSeparator() + "record.txt");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         lines.push_back(text.substr(start, end - start));
+        if (!lines.back().empty() && lines.back().back() == '\r')
+            lines.back().pop_back();
         start = end + 1;
     }
     return lines;
+}
+
+// The "-connect" line that a launch in a death test writes for a server at address ("host:port"),
+// as a matcher. On POSIX the child is a fork of this process, talking to this process's servers:
+// the whole line. On Windows the child runs the test afresh in a new process, whose servers have
+// ports of their own: the host and a port.
+inline ::testing::Matcher<std::string> DeathTestConnectLine(const std::string &address)
+{
+    if (FENLOW_TESTS_POSIX)
+        return ::testing::Eq("-connect " + address);
+    const std::string host = address.substr(0, address.rfind(':') + 1);
+    return ::testing::MatchesRegex(fixtures::RegexLiteral("-connect " + host) + "\\d+");
 }
 
 } // namespace shelltest

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <process.h>
 #endif
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -55,7 +60,95 @@ void UnsetEnv(const char *name)
         abort();
 }
 
-TempDir::TempDir() : path_(MakeTempDir("fenlow-test-")) {}
+namespace
+{
+
+long ProcessId()
+{
+#if FENLOW_TESTS_POSIX
+    return static_cast<long>(getpid());
+#else
+    return static_cast<long>(_getpid());
+#endif
+}
+
+// The root of this run's temporary folders. The process that made it removes it as it ends; a
+// forked death-test child shares this record but not the process id, and leaves it alone.
+struct TestRoot {
+    std::string path;
+    long owner = -1; // the id of the process that made it
+    void Remove()
+    {
+        if (owner != ProcessId() || path.empty())
+            return;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        path.clear();
+    }
+    ~TestRoot() { Remove(); }
+};
+
+TestRoot &Root()
+{
+    static TestRoot root = [] {
+        TestRoot made;
+        char *inherited = PL_GetEnvironment("FENLOW_TEST_ROOT");
+        std::error_code ec;
+        if (inherited != nullptr && fs::is_directory(inherited, ec)) {
+            made.path = inherited;
+        } else {
+            made.path = MakeTempDir("fenlow-test-");
+            made.owner = ProcessId();
+            SetEnv("FENLOW_TEST_ROOT", made.path.c_str());
+        }
+        free(inherited);
+        return made;
+    }();
+    return root;
+}
+
+// The name of the running test ("" outside any), and how many folders it has made so far.
+std::string NextFolderName()
+{
+    static std::string test;
+    static int count = 0;
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+    if (name != test) {
+        test = name;
+        count = 0;
+    }
+    ++count;
+    // A short name keeps deep paths within the system's limits.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char folder[32];
+    snprintf(folder, sizeof(folder), "t%08x-%d", static_cast<unsigned>(hash), count);
+    return folder;
+}
+
+} // namespace
+
+std::string TestFolder(const std::string &name)
+{
+    if (Root().path.empty())
+        abort(); // asked for after the run's folders were removed
+    fs::path path = fs::path(Root().path) / name;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (!fs::is_directory(path, ec))
+        abort();
+    return path.string();
+}
+
+void RemoveTestFolders()
+{
+    Root().Remove();
+}
+
+TempDir::TempDir() : path_(TestFolder(NextFolderName())) {}
 
 TempDir::~TempDir()
 {

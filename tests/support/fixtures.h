@@ -13,7 +13,21 @@ namespace fixtures
 // low byte, 255, on POSIX; the whole 32-bit code, -1, on Windows.
 constexpr int kFatalExit = FENLOW_TESTS_WIN32 ? -1 : 255;
 
-// A fresh folder under the system's temporary directory; removed recursively when destroyed.
+// The folders of a test run lie below one root, made at the first need and removed at the end
+// of the run (RemoveTestFolders). A death test's child process on Windows (and in GoogleTest's
+// "threadsafe" style) runs its test afresh in a new process: it takes the parent's root from the
+// environment (FENLOW_TEST_ROOT), and the folders a test makes are named after the test and
+// counted in the order it makes them, so the child makes, and writes into, the very folders in
+// which the parent then looks for what it wrote. A folder the child finds made already is
+// taken as it is.
+
+// The folder of that name below the root, made when missing; its path.
+std::string TestFolder(const std::string &name);
+// Removes the root with everything in it, when this process made it (never in a child); also
+// done as the process ends.
+void RemoveTestFolders();
+
+// A folder of the running test below the root (see above); removed recursively when destroyed.
 class TempDir
 {
   public:

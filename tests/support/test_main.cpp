@@ -13,5 +13,7 @@ int main(int argc, char **argv)
     fixtures::SetEnv("FENLOW_SOURCE_DIR", FENLOW_SOURCE_ROOT, false);
     fixtures::SetEnv("FENLOW_BINARY_DIR", FENLOW_BINARY_ROOT, false);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    fixtures::RemoveTestFolders();
+    return status;
 }
