@@ -26,10 +26,8 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 
 echo "== Tests under Wine"
-# Six of the shell's suites are not yet part of the Windows run: they still expect POSIX paths,
-# the calling process's TEMP, or a death test's file writes seen by the parent (a fork).
-not_yet='^test_setup_(execute|keyboard|mainmenu|mode|multiplayer|serverbrowser)_test$'
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$not_yet")
+# Every suite built for Windows, the shell's included.
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 
 echo "== fenlow-setup.exe under Wine"
 version=$(wine "$build/fenlow-setup.exe" -version | tr -d '\r')
