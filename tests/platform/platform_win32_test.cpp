@@ -361,3 +361,22 @@ TEST(Win32Devices, MidiListNamesEveryDeviceTheSystemCounts)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Win32Network, SocketErrorTextIsTheSystemsReasonAsUtf8UntilCleared)
+{
+    PL_ClearSocketError();
+    EXPECT_EQ(PL_SocketErrorText(), nullptr);
+    SetLastError(WSAECONNREFUSED);
+    std::string text = Take(PL_SocketErrorText());
+    ASSERT_NE(text, "<none>");
+    EXPECT_NE(text, "error " + std::to_string(WSAECONNREFUSED)) << "the system has a text for it";
+    EXPECT_GT(PL_Utf8ToUtf16(text.c_str(), nullptr, 0), 0) << "valid UTF-8: " << text;
+    EXPECT_TRUE(text.back() != '.' && text.back() != '\n' && text.back() != '\r') << text;
+    PL_ClearSocketError();
+    EXPECT_EQ(PL_SocketErrorText(), nullptr);
+}
+
+} // namespace
