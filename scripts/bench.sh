@@ -22,10 +22,13 @@ done
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^FENLOW_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake -S "$root" -B "$build" -G Ninja -DFENLOW_TESTS=ON -DFENLOW_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --parallel "$jobs" >/dev/null
-
 results="$build/bench/results"
 mkdir -p "$results"
+# The build's output is shown only when it fails.
+if ! cmake --build "$build" --parallel "$jobs" >"$results/build.log" 2>&1; then
+  cat "$results/build.log" >&2
+  exit 1
+fi
 shopt -s nullglob
 programs=()
 for program in "$build"/bench/bench_*_bench; do
