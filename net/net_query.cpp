@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/i_system.h"
@@ -22,6 +23,9 @@ namespace
 NetContext *query_context = nullptr;
 NetQueryTarget *targets = nullptr;
 int num_targets = 0;
+// The index of each peer's target (the broadcast target's peer is null), so that a burst of
+// answers costs no search of the list per datagram.
+std::unordered_map<const NetAddress *, int> index_of;
 uint32_t last_request_ms = 0; // survives resets: the spacing holds across searches
 
 bool search_failed = false;
@@ -59,12 +63,8 @@ void FreeInfoTexts(NetQueryData *info)
 
 int IndexFor(NetAddress *peer)
 {
-    for (int i = 0; i < num_targets; ++i) {
-        if (targets[i].peer == peer) {
-            return i;
-        }
-    }
-    return -1;
+    auto found = index_of.find(peer);
+    return found != index_of.end() ? found->second : -1;
 }
 
 bool AnyOpen()
@@ -438,6 +438,7 @@ void NET_SearchReset(void)
     free(targets);
     targets = nullptr;
     num_targets = 0;
+    index_of.clear();
     search_failed = false;
     search_error.clear();
     master_error.clear();
@@ -617,6 +618,7 @@ NetQueryTarget *NET_TargetFor(NetAddress *peer, bool create)
     }
     targets = static_cast<NetQueryTarget *>(
         I_Realloc(targets, sizeof(NetQueryTarget) * static_cast<size_t>(num_targets + 1)));
+    index_of[peer] = num_targets;
     NetQueryTarget &target = targets[num_targets++];
     target = NetQueryTarget{};
     target.peer_kind = NET_PEER_SERVER;

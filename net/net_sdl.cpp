@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <SDL_net.h>
@@ -37,6 +39,24 @@ UDPpacket *receive_packet = nullptr;
 bool initialised = false;
 bool bound_as_server = false;
 std::vector<UdpAddress *> address_table; // empty slots are null
+// Indexes of the table, so that a burst of thousands of senders costs no search of it per
+// datagram: the slot of each endpoint and of each record, and the empty slots (lowest first).
+std::unordered_map<uint64_t, size_t> slot_of_endpoint;
+std::unordered_map<const NetAddress *, size_t> slot_of_record;
+std::set<size_t> free_slots;
+
+uint64_t EndpointKey(const IPaddress &endpoint)
+{
+    return uint64_t{endpoint.host} << 16 | endpoint.port;
+}
+
+void GrowTable(size_t size)
+{
+    for (size_t i = address_table.size(); i < size; ++i) {
+        free_slots.insert(i);
+    }
+    address_table.resize(size, nullptr);
+}
 
 // The system's handle of the open socket (-1 when unknown) and the receive buffer it granted.
 PL_Socket socket_handle = -1;
@@ -248,29 +268,25 @@ const UdpAddress *RecordOf(const NetAddress *addr)
 NetAddress *FindOrAdd(const IPaddress &endpoint)
 {
     if (address_table.empty()) {
-        address_table.assign(initial_table_size, nullptr);
+        GrowTable(initial_table_size);
     }
-    size_t free_slot = address_table.size();
-    for (size_t i = 0; i < address_table.size(); ++i) {
-        UdpAddress *record = address_table[i];
-        if (record == nullptr) {
-            if (free_slot == address_table.size()) {
-                free_slot = i;
-            }
-        } else if (record->endpoint.host == endpoint.host &&
-                   record->endpoint.port == endpoint.port) {
-            return &record->header;
-        }
+    auto found = slot_of_endpoint.find(EndpointKey(endpoint));
+    if (found != slot_of_endpoint.end()) {
+        return &address_table[found->second]->header;
     }
-    if (free_slot == address_table.size()) {
-        address_table.resize(address_table.size() * 2, nullptr);
+    if (free_slots.empty()) {
+        GrowTable(address_table.size() * 2);
     }
+    size_t free_slot = *free_slots.begin();
+    free_slots.erase(free_slots.begin());
     auto *record = static_cast<UdpAddress *>(Z_Malloc(sizeof(UdpAddress), PU_STATIC, nullptr));
     record->header.module = &NET_SDL_Transport;
     record->header.refs = 0;
     record->header.handle = &record->endpoint;
     record->endpoint = endpoint;
     address_table[free_slot] = record;
+    slot_of_endpoint[EndpointKey(endpoint)] = free_slot;
+    slot_of_record[&record->header] = free_slot;
     return &record->header;
 }
 
@@ -450,14 +466,16 @@ void NET_SDL_FormatAddress(NetAddress *addr, char *buffer, int size)
 
 void NET_SDL_FreeAddress(NetAddress *addr)
 {
-    for (UdpAddress *&slot : address_table) {
-        if (slot != nullptr && &slot->header == addr) {
-            Z_Free(slot);
-            slot = nullptr;
-            return;
-        }
+    auto found = slot_of_record.find(addr);
+    if (found == slot_of_record.end()) {
+        I_Error("NET_SDL_FreeAddress: Attempted to remove an unused address!");
     }
-    I_Error("NET_SDL_FreeAddress: Attempted to remove an unused address!");
+    size_t slot = found->second;
+    slot_of_record.erase(found);
+    slot_of_endpoint.erase(EndpointKey(address_table[slot]->endpoint));
+    Z_Free(address_table[slot]);
+    address_table[slot] = nullptr;
+    free_slots.insert(slot);
 }
 
 NetAddress *NET_SDL_LookupHost(const char *text)
@@ -506,12 +524,8 @@ int NET_SDL_AddressTableSize(void)
 
 int NET_SDL_AddressSlot(const NetAddress *addr)
 {
-    for (size_t i = 0; i < address_table.size(); ++i) {
-        if (address_table[i] != nullptr && &address_table[i]->header == addr) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    auto found = slot_of_record.find(addr);
+    return found != slot_of_record.end() ? static_cast<int>(found->second) : -1;
 }
 
 void NET_SDL_ShutdownForTest(void)
@@ -523,6 +537,9 @@ void NET_SDL_ShutdownForTest(void)
         }
     }
     address_table.clear();
+    slot_of_endpoint.clear();
+    slot_of_record.clear();
+    free_slots.clear();
     initialised = false;
     port = NET_DEFAULT_PORT;
 }

@@ -870,8 +870,17 @@ static bool AnyCellBlinks(void)
     return false;
 }
 
+static void TakeWakeUps(void);
+// Set by TS_WakeWait until a wait sees it: the wake-up's event may be taken by TS_NextKey before
+// any wait, and the flag still ends the next one.
+static SDL_atomic_t wake_requested;
+
 void TS_WaitForEvent(int timeout_ms)
 {
+    if (SDL_AtomicSet(&wake_requested, 0) != 0) {
+        TakeWakeUps();
+        return;
+    }
     int t = timeout_ms < 0 ? 0 : timeout_ms;
     if (AnyCellBlinks()) {
         int r = static_cast<int>(Now() % 250);
@@ -896,6 +905,8 @@ void TS_WaitForEvent(int timeout_ms)
         SDL_WaitEvent(nullptr);
     else
         SDL_WaitEventTimeout(nullptr, t);
+    SDL_AtomicSet(&wake_requested, 0);
+    TakeWakeUps();
 }
 
 // --- Wake-ups from other threads
@@ -905,25 +916,39 @@ static const Sint32 WAKE_CODE = 0x66776b21;
 
 void TS_WakeWait(void)
 {
+    SDL_AtomicSet(&wake_requested, 1);
     SDL_Event event = {};
     event.type = SDL_USEREVENT;
     event.user.code = WAKE_CODE;
     SDL_PushEvent(&event);
 }
 
-static int DropWakeUp(void *, SDL_Event *event)
+static bool IsWakeUp(const SDL_Event &event)
 {
-    return event->type == SDL_USEREVENT && event->user.code == WAKE_CODE ? 0 : 1;
+    return event.type == SDL_USEREVENT && event.user.code == WAKE_CODE;
+}
+
+static int KeepAllButWakeUps(void *, SDL_Event *event)
+{
+    return IsWakeUp(*event) ? 0 : 1;
+}
+
+static void TakeWakeUps(void)
+{
+    SDL_FilterEvents(KeepAllButWakeUps, nullptr);
 }
 
 int TS_PassWanted(void)
 {
     SDL_PumpEvents();
-    SDL_FilterEvents(DropWakeUp, nullptr);
-    // SDL's end-of-poll marker, left by a timed-out wait, is no event of the program's.
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) > 0 ||
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) > 0)
-        return 1;
+    // Wake-ups that came after the wait stay queued: they end the next wait at once.
+    SDL_Event waiting[64];
+    int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; ++i) {
+        // SDL's end-of-poll marker, left by a timed-out wait, is no event of the program's.
+        if (!IsWakeUp(waiting[i]) && waiting[i].type != SDL_POLLSENTINEL)
+            return 1;
+    }
     return AnyCellBlinks() && ((Now() / 250) % 2 == 0) != presented_blink_hidden;
 }
 

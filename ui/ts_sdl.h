@@ -144,13 +144,15 @@ void TS_MouseCell(int *column, int *row);
 int TS_NextKey(void);
 // 0: either Shift, 1: either Ctrl, 2: either Alt. 1 when held, else 0 (also for other values).
 int TS_ModifierHeld(int which);
-// Returns when an event is pending (it stays queued), when timeout_ms has passed (0: no limit), or
-// while a cell blinks, just after the next blink phase change.
+// Returns when an event is pending (it stays queued; wake-ups of TS_WakeWait are taken off), when
+// timeout_ms has passed (0: no limit), or while a cell blinks, just after the next blink phase
+// change.
 void TS_WaitForEvent(int timeout_ms);
-// Wakes TS_WaitForEvent from any thread, as an event would; the wake-up itself is no input.
+// Wakes TS_WaitForEvent from any thread, as an event would; the wake-up itself is no input:
+// the wait takes the wake-ups it returned for off the queue, and TS_NextKey passes over any other.
 void TS_WakeWait(void);
-// 1 when an event waits (wake-ups aside, which it takes off the queue) or a blinking cell's
-// phase turned since the last present: then a main-loop pass must run and redraw. 0 otherwise.
+// 1 when an event other than a wake-up waits, or a blinking cell's phase turned since the last
+// present: then a main-loop pass must run and redraw. 0 otherwise.
 int TS_PassWanted(void);
 // TS_KEYS_TEXT starts SDL text input (unless active); other modes stop it.
 void TS_SetKeyMode(TS_KeyMode mode);

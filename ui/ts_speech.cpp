@@ -587,8 +587,14 @@ void TS_SpeechKeyName(int key, char *buffer, int size)
 
 void TS_SpeechReadRow(TS_Widget *widget)
 {
-    std::erase_if(row_readers, [](const auto &entry) { return !entry.second->Alive(); });
-    std::erase_if(row_readers, [widget](const auto &entry) { return entry.first == widget; });
+    // Entries of destroyed widgets are swept once the list has doubled since the last sweep, so
+    // that a list filled with thousands of rows (the server browser's) costs the same per row;
+    // ReadsRow passes over dead entries, and a second entry for one widget changes nothing.
+    static size_t swept_size = 0;
+    if (row_readers.size() >= 2 * swept_size + 16) {
+        std::erase_if(row_readers, [](const auto &entry) { return !entry.second->Alive(); });
+        swept_size = row_readers.size();
+    }
     row_readers.emplace_back(widget, std::make_unique<TS_WidgetWatch>(widget));
 }
 

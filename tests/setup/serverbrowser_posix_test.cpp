@@ -39,7 +39,9 @@
 
 // Every present of this program passes through here: with slow_presents set it first waits 16 ms,
 // as a renderer that waits for the vertical blank of a 60 Hz display does.
+// After each present, after_present (when set) is called on the main thread.
 static std::atomic<bool> slow_presents{false};
+static void (*after_present)(void) = nullptr;
 extern "C" void SDL_RenderPresent(SDL_Renderer *renderer)
 {
     using Present = void (*)(SDL_Renderer *);
@@ -47,6 +49,8 @@ extern "C" void SDL_RenderPresent(SDL_Renderer *renderer)
     if (slow_presents)
         SDL_Delay(16);
     real(renderer);
+    if (after_present != nullptr)
+        after_present();
 }
 
 namespace
@@ -84,6 +88,24 @@ struct LoopRun {
 
 LoopRun *running_loop = nullptr;
 uint32_t loop_deadline = 0;
+
+// Rows may come with no event of their own (a step that stopped at its reply limit runs again at
+// once): a present after which the run is done posts one, so that the hook ends the loop.
+void LookAfterPresent()
+{
+    static bool looking = false; // done() may draw, and so present, itself
+    if (looking)
+        return;
+    looking = true;
+    bool done = running_loop != nullptr && running_loop->done();
+    looking = false;
+    if (done) {
+        SDL_Event look = {};
+        look.type = SDL_USEREVENT;
+        look.user.code = TICK_CODE;
+        SDL_PushEvent(&look);
+    }
+}
 
 int LoopHook(SDL_Event *event, void *)
 {
@@ -137,7 +159,9 @@ void RunMainLoop(LoopRun &run)
         }
     });
     TS_SetRawEventHook(LoopHook, nullptr);
+    after_present = LookAfterPresent;
     TS_RunDesktop();
+    after_present = nullptr;
     TS_SetRawEventHook(nullptr, nullptr);
     stop = true;
     ticker.join();
@@ -241,15 +265,18 @@ TEST_F(LanBrowserTest, ABurstOfTwoThousandAnswersIsListedWholeByTheBrowsersOwnLo
         LoopRun run;
         run.done = [] { return ServerBrowserRowCount() >= count; };
         run.timeout_ms = 5000;
+        run.tick_every_ms = 0; // nothing but the search's own wake-ups make the loop look
         RunMainLoop(run);
+        uint32_t took = SDL_GetTicks() - start;
+        // A bare client takes about 10 ms; a wake-up lost on the way waits out the idle step.
         Report(out, "listed " + std::to_string(ServerBrowserRowCount()) +
-                        (run.timed_out ? " before the time-out" : " in time"));
-        fprintf(stderr, "listed in %u ms\n", SDL_GetTicks() - start);
+                        (took < NET_QUERY_IDLE_STEP_MS ? " within the idle step"
+                                                       : " in " + std::to_string(took) + " ms"));
         return 0;
     });
     std::string report;
     EXPECT_EQ(client.Wait(20000, &report), 0) << report;
-    EXPECT_EQ(report, "listed 2000 in time\n");
+    EXPECT_EQ(report, "listed 2000 within the idle step\n");
 }
 
 // A master in the server namespace lists six host names; the client's name server (of the test's
