@@ -675,6 +675,16 @@ void TS_TermWake(void)
     }
 }
 
+int TS_TermInputPending(void)
+{
+    if (!open_now)
+        return 0;
+    if (pending_count > 0)
+        return 1;
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
+}
+
 void TS_TermWait(int timeout_ms, int poll_sdl)
 {
     if (!open_now || pending_count > 0)

@@ -38,6 +38,8 @@ int TS_TermModifierHeld(int which);
 void TS_TermWait(int timeout_ms, int poll_sdl);
 // Ends the wait in progress, or the next one. Any thread may call it (a device watch).
 void TS_TermWake(void);
+// 1 when the terminal has input that TS_TermNextKey has not handed out yet; never waits.
+int TS_TermInputPending(void);
 
 // The key code of one report of the terminal: ch is a character (is_key 0) or a curses key code
 // (is_key 1). Sets *modifiers (bit 0 Shift, 1 Ctrl, 2 Alt) as far as the report tells; -1 when

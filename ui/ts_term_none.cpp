@@ -47,6 +47,11 @@ void TS_TermWait(int, int) {}
 
 void TS_TermWake(void) {}
 
+int TS_TermInputPending(void)
+{
+    return 0;
+}
+
 int TS_TermTranslate(int, int, TS_KeyMode, int *modifiers)
 {
     *modifiers = 0;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <pty.h>
@@ -171,6 +172,59 @@ TEST(TermRestoreTest, AFatalErrorGivesTheTerminalBackBeforeItsMessage)
     ASSERT_NE(back, std::string::npos) << testing::PrintToString(written);
     ASSERT_NE(message, std::string::npos) << testing::PrintToString(written);
     EXPECT_LT(back, message) << testing::PrintToString(written);
+}
+
+TEST(TermInputTest, TypedInputAsksForAPassAndIsReadAsKeys)
+{
+    int master = -1;
+    struct winsize size = {30, 100, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (!TS_ScreenOpenTerminal())
+            _exit(3);
+        TS_PresentAll();
+        // A loop that runs an idle handler asks whether input waits before it sleeps again.
+        if (TS_PassWanted())
+            _exit(5);
+        printf("ready\n");
+        fflush(stdout);
+        bool wanted = false;
+        for (int tries = 0; tries < 200 && !wanted; ++tries) {
+            TS_WaitForEvent(50);
+            wanted = TS_PassWanted() != 0;
+        }
+        if (!wanted)
+            _exit(7);
+        int first = TS_NextKey(), second = TS_NextKey(), third = TS_NextKey();
+        TS_ScreenClose();
+        _exit(first == 'q' && second == TS_KEY_UP && third == -1 ? 0 : 6);
+    }
+    std::string written;
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool typed = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        written.append(buffer, static_cast<size_t>(n));
+        if (!typed && written.find("ready") != std::string::npos) {
+            // xterm sends its application-mode cursor keys once the screen is set up.
+            ASSERT_EQ(write(master, "q\033OA", 4), 4);
+            typed = true;
+        }
+    }
+    close(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "5: a pass asked for with nothing typed, 6: wrong keys, 7: typed keys asked for no pass";
 }
 
 TEST(TermRestoreTest, SigintAndSighupGiveTheTerminalBackAndEndByTheSignal)
