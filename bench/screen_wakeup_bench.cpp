@@ -421,8 +421,8 @@ static void BM_PadMainMenuRest(benchmark::State &state)
         desc.name = "Fenlow Bench Pad";
         int index = SDL_JoystickAttachVirtualEx(&desc);
         OpenMainMenuAsTheProgramDoes(program);
-        state.counters["pads"] = TS_PadCount();
         wakeups = RestAtMenu(seconds, &passes);
+        state.counters["pads"] = TS_PadCount(); // started at the rest's first wait
         CloseEverything();
         if (index >= 0)
             SDL_JoystickDetachVirtual(index);

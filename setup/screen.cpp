@@ -89,10 +89,8 @@ static void DressScreen(void)
     TS_SetPaletteEntry(11, 76, 160, 223);
     SetWindowIcon();
     SetDesktopTitle();
-    // Controllers go with the screen. Without them the setup is still driven by keyboard and
-    // mouse.
-    if (!TS_StartPadInput())
-        fprintf(stderr, "Game controllers cannot drive the setup: %s\n", SDL_GetError());
+    // Controllers go with the screen, from its first wait for input on.
+    TS_StartPadInputSoon();
 }
 
 void SetupOpenScreen(void)

@@ -871,12 +871,14 @@ static bool AnyCellBlinks(void)
 }
 
 static void TakeWakeUps(void);
+static void StartWantedPadInput(void);
 // Set by TS_WakeWait until a wait sees it: the wake-up's event may be taken by TS_NextKey before
 // any wait, and the flag still ends the next one.
 static SDL_atomic_t wake_requested;
 
 void TS_WaitForEvent(int timeout_ms)
 {
+    StartWantedPadInput();
     if (SDL_AtomicSet(&wake_requested, 0) != 0) {
         TakeWakeUps();
         return;
@@ -917,6 +919,7 @@ static const Sint32 WAKE_CODE = 0x66776b21;
 void TS_WakeWait(void)
 {
     SDL_AtomicSet(&wake_requested, 1);
+    TS_TermWake(); // the terminal's wait sleeps on the terminal, not on SDL's queue
     SDL_Event event = {};
     event.type = SDL_USEREVENT;
     event.user.code = WAKE_CODE;
@@ -940,6 +943,8 @@ static void TakeWakeUps(void)
 
 int TS_PassWanted(void)
 {
+    if (TS_TermInputPending())
+        return 1;
     SDL_PumpEvents();
     // Wake-ups that came after the wait stay queued: they end the next wait at once.
     SDL_Event waiting[64];
@@ -1094,8 +1099,28 @@ int TS_StartPadInput(void)
     return 1;
 }
 
+// Asked for by TS_StartPadInputSoon and not yet started.
+static bool pad_wanted;
+
+void TS_StartPadInputSoon(void)
+{
+    if (!pad_input)
+        pad_wanted = true;
+}
+
+static void StartWantedPadInput(void)
+{
+    if (!pad_wanted)
+        return;
+    pad_wanted = false;
+    // Without them the setup is still driven by keyboard and mouse.
+    if (!TS_StartPadInput())
+        fprintf(stderr, "Game controllers cannot drive the setup: %s\n", SDL_GetError());
+}
+
 void TS_StopPadInput(void)
 {
+    pad_wanted = false;
     if (!pad_input)
         return;
     if (input_watched) {

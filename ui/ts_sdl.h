@@ -179,7 +179,12 @@ constexpr int TS_PAD_REPEAT_PERIOD = 33;
 // controller. 1 on success (also when already running); 0 when the subsystem does not start
 // (SDL_GetError() says why), and the toolkit is then driven without controllers.
 int TS_StartPadInput(void);
-// Closes the controllers and gives the subsystem back; TS_ScreenClose does it too.
+// TS_StartPadInput at the next TS_WaitForEvent, once the screen has shown its first picture:
+// the subsystem's start searches the system's devices, which the first frame need not wait
+// for. When the start fails, one line on standard error says why.
+void TS_StartPadInputSoon(void);
+// Closes the controllers and gives the subsystem back (a start asked for and not yet made is
+// dropped); TS_ScreenClose does it too.
 void TS_StopPadInput(void);
 // The number of controllers driving the toolkit now.
 int TS_PadCount(void);

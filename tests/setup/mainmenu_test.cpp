@@ -558,7 +558,7 @@ TEST_F(SetupMainTest, SetupOpenScreen_ChangesFourPaletteColoursAndTitlesTheWindo
     TS_ScreenClose();
 }
 
-TEST_F(SetupMainTest, SetupOpenScreen_StartsControllerInputThatTheScreensCloseStops)
+TEST_F(SetupMainTest, SetupOpenScreen_StartsControllerInputAtTheFirstWaitThatTheScreensCloseStops)
 {
     std::string program = dir.path() + "/fenlow-setup";
     shelltest::SetArguments({program.c_str(), "-game", "quolm"});
@@ -566,6 +566,8 @@ TEST_F(SetupMainTest, SetupOpenScreen_StartsControllerInputThatTheScreensCloseSt
     SelectGame(ContinueSetup);
     ASSERT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
     SetupOpenScreen();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "the first frame does not wait for it";
+    TS_WaitForEvent(1);
     EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "controllers drive the setup";
     // A launch closes the screen: the game finds the controllers free.
     TS_ScreenClose();
