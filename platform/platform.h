@@ -166,9 +166,10 @@ int PL_OpenWithShell(const char *path_or_address);
 // --- Windows of the screen ---------------------------------------------------------------------
 // Keeps, for the rest of the run, what the system needs to make SDL's windows, so that a window
 // can be made again after SDL's video subsystem was shut down (a launch closes the screen and
-// may open it again). Windows: registers SDL's window class once (SDL_RegisterApp), which SDL's
-// own shutdown would otherwise unregister and its next start could not make windows of again;
-// POSIX: nothing. Call before SDL's video starts; later calls do nothing.
+// may open it again). Windows: holds on to SDL's window class (SDL_RegisterApp) once SDL's
+// Windows video driver has started, so that SDL's own shutdown does not unregister it, which its
+// next start could not make windows of again; POSIX: nothing. Call after SDL's video started;
+// once the class is held, later calls do nothing.
 void PL_KeepWindowClass(void);
 
 // --- Devices -------------------------------------------------------------------------------

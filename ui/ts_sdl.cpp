@@ -259,10 +259,10 @@ static std::string DriverReasons(const char *fallback)
 
 int TS_ScreenOpen(void)
 {
-    // A launch closes the screen and may open it again: the second window must be possible.
-    PL_KeepWindowClass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return 0;
+    // A launch closes the screen and may open it again: the second window must be possible.
+    PL_KeepWindowClass();
     std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
     if (TS_DriverDrawsNowhere(driver.c_str()) && !DriverAskedFor(driver.c_str())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

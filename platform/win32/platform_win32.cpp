@@ -743,10 +743,13 @@ int PL_OpenWithShell(const char *path_or_address)
 
 void PL_KeepWindowClass(void)
 {
-    // SDL counts its registrations of the class: with this one it is never unregistered, and
-    // every later start of SDL's video makes its windows of the same class.
+    // SDL counts its registrations of the class, which its Windows video driver made as it
+    // started: with one more it is never unregistered, and every later start of SDL's video makes
+    // its windows of the same class. Other drivers (the tests' dummy one) make no windows of the
+    // system's, and the system's window services are not woken for them.
     static bool registered = false;
-    if (!registered) {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!registered && driver != nullptr && strcmp(driver, "windows") == 0) {
         registered = SDL_RegisterApp(nullptr, 0, nullptr) == 0;
     }
 }
