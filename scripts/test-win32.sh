@@ -41,6 +41,11 @@ host="$build/host-e2e"
 cmake -S "$root" -B "$host" -G Ninja -DFENLOW_BENCH=OFF -DFENLOW_WERROR=ON \
   -DFENLOW_WIN32_BUILD_DIR="$build" >/dev/null
 cmake --build "$host" --parallel "$(nproc)" --target test_wine_e2e_test
+# A program that wakes the system's window services without a display (the tests above, the
+# version check) leaves the prefix's desktop without one, and the windows of every later program
+# would fail: the driven program starts the prefix's server afresh.
+wineserver -k 2>/dev/null || true
+wineserver -w
 "$host/tests/wine/test_wine_e2e_test"
 
 (cd "$build" && cpack -G ZIP >/dev/null && ls -l ./*.zip)
