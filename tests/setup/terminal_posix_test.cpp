@@ -185,27 +185,44 @@ TEST_F(TerminalTest, MainMenuShowsTheWindowsCellsAndADialogsChangeIsSaved)
     ASSERT_EQ(window.size(), 25u);
 
     Start("-terminal -game quolm");
-    std::string pane = WaitForPane("Multiplayer Configuration");
-    std::vector<std::string> lines = Lines(pane);
-    ASSERT_GE(lines.size(), 25u) << pane;
+    ASSERT_THAT(WaitForPane("Multiplayer Configuration"), HasSubstr("Main Menu"));
     // The 80 x 25 cells centred in the pane (the window less tmux's status line).
     std::string size;
     ASSERT_EQ(Tmux({"display-message", "-p", "-t", "0", "#{pane_width} #{pane_height}"}, &size), 0);
     int pane_w = 0, pane_h = 0;
     ASSERT_EQ(sscanf(size.c_str(), "%d %d", &pane_w, &pane_h), 2) << size;
     int left = (pane_w - 80) / 2, top = (pane_h - 25) / 2;
-    for (int row = 0; row < 25; ++row) {
-        // tmux leaves out the blanks at a line's end.
-        std::string line = lines[static_cast<size_t>(top + row)];
-        line.resize(std::max(line.size(), static_cast<size_t>(left)), ' ');
-        EXPECT_EQ(line.substr(0, static_cast<size_t>(left)), std::string(left, ' '));
-        EXPECT_EQ(TrimEnd(line.substr(static_cast<size_t>(left))), TrimEnd(window[row]))
-            << "row " << row;
+    // The cells' rows as the pane shows them; read again until they are all there, since a busy
+    // machine may show a screen half drawn.
+    auto shown_rows = [&](const std::string &pane) {
+        std::vector<std::string> lines = Lines(pane), rows;
+        for (int row = 0; row < 25; ++row) {
+            // tmux leaves out the blanks at a line's end.
+            std::string line = top + row < static_cast<int>(lines.size())
+                                   ? lines[static_cast<size_t>(top + row)]
+                                   : "";
+            line.resize(std::max(line.size(), static_cast<size_t>(left)), ' ');
+            rows.push_back(line.substr(0, static_cast<size_t>(left)) == std::string(left, ' ')
+                               ? TrimEnd(line.substr(static_cast<size_t>(left)))
+                               : "(text left of the cells) " + line);
+        }
+        return rows;
+    };
+    std::vector<std::string> expected;
+    for (const std::string &row : window)
+        expected.push_back(TrimEnd(row));
+    std::vector<std::string> rows = shown_rows(Pane());
+    for (int tries = 0; tries < 100 && rows != expected; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rows = shown_rows(Pane());
     }
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(rows[row], expected[row]) << "row " << row;
 
     // "Configure Display", its "Full screen" check box off, closed, and "Yes" at the question.
     Keys({"Enter"});
-    EXPECT_THAT(WaitForPane("Display Configuration"), HasSubstr("Full screen"));
+    EXPECT_THAT(WaitForPane("Full screen"), HasSubstr("Display Configuration"));
     Keys({"Space", "Escape", "Escape"});
     EXPECT_THAT(WaitForPane("Save settings?"), HasSubstr("Exiting setup."));
     Keys({"Enter"});
