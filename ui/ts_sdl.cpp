@@ -564,33 +564,11 @@ static bool FillTexture(void)
     return true;
 }
 
-// The terminal's present: the same cells after blinking, shown by the terminal backend.
-static void PresentToTerminal(int x, int y, int w, int h)
-{
-    const unsigned char *cells = TS_ScreenBuffer();
-    if (cells == nullptr)
-        return;
-    static unsigned char blinked[TS_SCREEN_W * TS_SCREEN_H * 2];
-    bool blink_hidden = (Now() / 250) % 2 == 0;
-    for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
-        unsigned char fg = cells[i * 2 + 1] & 15, bg = (cells[i * 2 + 1] >> 4) & 7;
-        if ((cells[i * 2 + 1] & TS_ATTR_BLINK) && blink_hidden)
-            fg = bg;
-        blinked[i * 2] = cells[i * 2];
-        blinked[i * 2 + 1] = static_cast<unsigned char>(fg | bg << 4);
-    }
-    TS_TermPresent(blinked, Clamp(x, 0, TS_SCREEN_W), Clamp(y, 0, TS_SCREEN_H),
-                   Clamp(x + w, 0, TS_SCREEN_W), Clamp(y + h, 0, TS_SCREEN_H));
-}
-
 void TS_Present(int x, int y, int w, int h)
 {
-    if (TS_TermIsOpen()) {
-        PresentToTerminal(x, y, w, h);
-        return;
-    }
     const unsigned char *cells = TS_ScreenBuffer();
-    if (renderer == nullptr || cells == nullptr)
+    bool terminal = TS_TermIsOpen();
+    if ((renderer == nullptr && !terminal) || cells == nullptr)
         return;
     int x0 = Clamp(x, 0, TS_SCREEN_W), x1 = Clamp(x + w, 0, TS_SCREEN_W);
     int y0 = Clamp(y, 0, TS_SCREEN_H), y1 = Clamp(y + h, 0, TS_SCREEN_H);
@@ -607,6 +585,11 @@ void TS_Present(int x, int y, int w, int h)
             shown[(r * TS_SCREEN_W + c) * 2] = cell[0];
             shown[(r * TS_SCREEN_W + c) * 2 + 1] = static_cast<unsigned char>(fg | bg << 4);
         }
+    }
+    if (terminal) {
+        // The same cells after blinking, shown by the terminal backend.
+        TS_TermPresent(shown, x0, y0, x1, y1);
+        return;
     }
     surface_stale = true;
 
