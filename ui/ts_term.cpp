@@ -602,17 +602,10 @@ static void TakeInput(TS_KeyMode mode)
         if (got == ERR)
             return;
         int is_key = got == KEY_CODE_YES;
-        if (is_key && ch == KEY_RESIZE) {
-            PaintAll();
-            continue;
-        }
-        if (is_key && ch == KEY_MOUSE) {
-            TakeMouse();
-            continue;
-        }
         int modifiers = 0;
         if (!is_key && ch == 27 && mode != TS_KEYS_TEXT) {
-            // Escape and a character at once: the terminal's form of Alt with that key.
+            // Escape and a character at once: the terminal's form of Alt with that key. Anything
+            // else after it is taken on its own below.
             wint_t next;
             int more = get_wch(&next);
             if (more == OK && next >= 32 && next <= 126) {
@@ -625,13 +618,14 @@ static void TakeInput(TS_KeyMode mode)
                 continue;
             ch = next;
             is_key = more == KEY_CODE_YES;
-            if (is_key && (ch == KEY_RESIZE || ch == KEY_MOUSE)) {
-                if (ch == KEY_RESIZE)
-                    PaintAll();
-                else
-                    TakeMouse();
-                continue;
-            }
+        }
+        if (is_key && ch == KEY_RESIZE) {
+            PaintAll();
+            continue;
+        }
+        if (is_key && ch == KEY_MOUSE) {
+            TakeMouse();
+            continue;
         }
         int key = TS_TermTranslate(static_cast<int>(ch), is_key, mode, &modifiers);
         Queue(key, modifiers);
