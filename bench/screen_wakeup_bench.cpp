@@ -99,6 +99,20 @@ long long AllSwitches()
     return total;
 }
 
+// A thread that sets *done after seconds and then wakes the main loop's wait with one event,
+// which ends a measured run; the caller joins it.
+std::thread EndTheRunAfter(int seconds, std::atomic<bool> *done)
+{
+    return std::thread([done, seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        *done = true;
+        SDL_Event e;
+        memset(&e, 0, sizeof(e));
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+}
+
 void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
 {
     const std::string passes_goal = goal + "_loop_passes_per_s";
@@ -144,14 +158,7 @@ void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
             long long passes = 0, in_waits = 0;
             const long long all_before = AllSwitches();
             auto start = std::chrono::steady_clock::now();
-            std::thread stopper([&done, seconds] {
-                std::this_thread::sleep_for(std::chrono::seconds(seconds));
-                done = true;
-                SDL_Event e;
-                memset(&e, 0, sizeof(e));
-                e.type = SDL_USEREVENT;
-                SDL_PushEvent(&e);
-            });
+            std::thread stopper = EndTheRunAfter(seconds, &done);
             // Bounded: the helper's event ends the loop after 5 s; a pass count far past what
             // any blinking needs ends it too.
             for (int pass = 0; pass < 100000; ++pass) {
@@ -201,22 +208,38 @@ static std::map<std::string, long long> ThreadSwitches(void)
     while (dirent *entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        std::string path = std::string("/proc/self/task/") + entry->d_name + "/status";
-        FILE *f = fopen(path.c_str(), "r");
-        if (f == nullptr)
-            continue;
-        char line[256];
-        long long n, total = 0;
-        while (fgets(line, sizeof(line), f)) {
-            if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-                sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-                total += n;
-        }
-        fclose(f);
-        threads[entry->d_name] = total;
+        long long switches = TaskSwitches(entry->d_name, false);
+        if (switches >= 0)
+            threads[entry->d_name] = switches;
     }
     closedir(dir);
     return threads;
+}
+
+// The main menu at rest for seconds, in the main loop's passes: wait, dispatch, redraw. Answers
+// the main thread's wake-ups (its voluntary and involuntary switches less the sleep that the
+// closing event ends) and counts the passes.
+static long long RestAtMenu(int seconds, long long *passes)
+{
+    std::atomic<bool> done{false};
+    *passes = 0;
+    const std::string main_thread = std::to_string(syscall(SYS_gettid));
+    long long before = TaskSwitches(main_thread, false);
+    std::thread stopper = EndTheRunAfter(seconds, &done);
+    for (;;) {
+        TS_WaitForEvent(0);
+        if (done)
+            break;
+        for (int key = TS_NextKey(); key > 0; key = TS_NextKey())
+            TS_DesktopInput(key);
+        TS_DrawDesktop();
+        ++*passes;
+    }
+    long long switches = TaskSwitches(main_thread, false) - before;
+    stopper.join();
+    while (TS_NextKey() > 0) {
+    }
+    return switches > 0 ? switches - 1 : 0;
 }
 
 static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
@@ -257,30 +280,11 @@ static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
     const int seconds = 5;
     long long passes = 0, service = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        passes = 0;
         auto start = std::chrono::steady_clock::now();
         std::map<std::string, long long> before = ThreadSwitches();
-        std::thread stopper([&done, seconds] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            done = true;
-            SDL_Event e;
-            memset(&e, 0, sizeof(e));
-            e.type = SDL_USEREVENT;
-            SDL_PushEvent(&e);
-        });
-        // The main loop's pass: wait, take the input, redraw (which follows the focus).
-        for (;;) {
-            TS_WaitForEvent(0);
-            if (done)
-                break;
-            while (TS_NextKey() > 0) {
-            }
-            TS_DrawDesktop();
-            ++passes;
-        }
+        // The main loop's passes: wait, take the input, redraw (which follows the focus).
+        RestAtMenu(seconds, &passes);
         std::map<std::string, long long> after = ThreadSwitches();
-        stopper.join();
         // The speech service's threads: those that came with speech, still there at the end.
         service = 0;
         for (const auto &[tid, count] : after)
@@ -304,56 +308,6 @@ static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
     }
     fenlow_bench::GoalAtMost(passes_goal, static_cast<double>(passes), "", 0);
     fenlow_bench::GoalAtMost(service_goal, static_cast<double>(service), "", 0);
-}
-
-// Voluntary and non-voluntary context switches of the calling thread alone.
-static long long CallingThreadSwitches(void)
-{
-    std::string path = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/status";
-    FILE *f = fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return -1;
-    long long total = 0, n;
-    char line[256];
-    while (fgets(line, sizeof(line), f)) {
-        if (sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-            sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-            total += n;
-    }
-    fclose(f);
-    return total;
-}
-
-// The main menu at rest for seconds, in the main loop's passes: wait, dispatch, redraw. Answers
-// the main thread's wake-ups (its switches less the sleep that the helper's closing event ends)
-// and counts the passes.
-static long long RestAtMenu(int seconds, long long *passes)
-{
-    std::atomic<bool> done{false};
-    *passes = 0;
-    long long before = CallingThreadSwitches();
-    std::thread stopper([&done, seconds] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        done = true;
-        SDL_Event e;
-        memset(&e, 0, sizeof(e));
-        e.type = SDL_USEREVENT;
-        SDL_PushEvent(&e);
-    });
-    for (;;) {
-        TS_WaitForEvent(0);
-        if (done)
-            break;
-        for (int key = TS_NextKey(); key > 0; key = TS_NextKey())
-            TS_DesktopInput(key);
-        TS_DrawDesktop();
-        ++*passes;
-    }
-    long long switches = CallingThreadSwitches() - before;
-    stopper.join();
-    while (TS_NextKey() > 0) {
-    }
-    return switches > 0 ? switches - 1 : 0;
 }
 
 static void OpenMainMenuAsTheProgramDoes(const std::string &program)
