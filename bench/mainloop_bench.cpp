@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_program.h"
 #include "bench/bench_goal.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_button.h"
@@ -88,56 +89,12 @@ struct FiveWindows {
     std::vector<TS_Window *> windows;
 };
 
-// The bare program: a window of w x h with the screen's flags, a renderer asked for vertical sync
-// and a streaming texture of w x h drawn with nearest filtering, holding a picture already.
-class BareProgram
+// The bare program: a window of w x h with the screen's flags and a renderer asked for vertical
+// sync, drawing a texture of w x h that holds a picture already.
+fenlow_bench::BareProgram ScreenBare(int w, int h)
 {
-  public:
-    BareProgram(int w, int h) : w_(w), h_(h)
-    {
-        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                   SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-        if (window_ != nullptr)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (renderer_ != nullptr)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (texture_ != nullptr) {
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-            std::vector<Uint32> picture(static_cast<size_t>(w) * h, 0xFF3366AAu);
-            SDL_UpdateTexture(texture_, nullptr, picture.data(), w * 4);
-        }
-    }
-    ~BareProgram()
-    {
-        if (texture_ != nullptr)
-            SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr)
-            SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr)
-            SDL_DestroyWindow(window_);
-    }
-    BareProgram(const BareProgram &) = delete;
-    BareProgram &operator=(const BareProgram &) = delete;
-    bool ok() const { return texture_ != nullptr; }
-
-    // One pass: clear, copy to the centre of the output, present.
-    void Pass()
-    {
-        SDL_RenderClear(renderer_);
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        SDL_Rect dst = {(ow - w_) / 2, (oh - h_) / 2, w_, h_};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
-    }
-
-  private:
-    int w_, h_;
-    SDL_Window *window_ = nullptr;
-    SDL_Renderer *renderer_ = nullptr;
-    SDL_Texture *texture_ = nullptr;
-};
+    return {w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE, SDL_RENDERER_PRESENTVSYNC};
+}
 
 void BM_MainLoopRedraw(benchmark::State &state)
 {
@@ -148,7 +105,8 @@ void BM_MainLoopRedraw(benchmark::State &state)
         fenlow_bench::GoalUnmeasured(goal, true, 1.5);
         return;
     }
-    BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
+    fenlow_bench::BareProgram bare_program =
+        ScreenBare(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
     if (!bare_program.ok()) {
         state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.5);
@@ -156,13 +114,13 @@ void BM_MainLoopRedraw(benchmark::State &state)
     }
     FiveWindows desktop;
     TS_DrawDesktop(); // the steady state: the desktop has been drawn once
-    bare_program.Pass();
+    bare_program.Pass(false);
     std::vector<double> pass, bare;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         TS_DrawDesktop();
         auto end = std::chrono::steady_clock::now();
-        bare_program.Pass();
+        bare_program.Pass(false);
         pass.push_back(std::chrono::duration<double>(end - start).count() * 1e6);
         bare.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count() * 1e6);
@@ -186,7 +144,8 @@ void BM_DesktopLayoutAndDraw(benchmark::State &state)
         fenlow_bench::GoalUnmeasured(goal, true, 0.5);
         return;
     }
-    BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
+    fenlow_bench::BareProgram bare_program =
+        ScreenBare(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
     if (!bare_program.ok()) {
         state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 0.5);
@@ -201,7 +160,7 @@ void BM_DesktopLayoutAndDraw(benchmark::State &state)
         }
         benchmark::ClobberMemory();
         auto end = std::chrono::steady_clock::now();
-        bare_program.Pass();
+        bare_program.Pass(false);
         draw.push_back(std::chrono::duration<double>(end - start).count() * 1e6);
         bare.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count() * 1e6);

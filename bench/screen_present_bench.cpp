@@ -27,6 +27,7 @@
 // The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
 // private X server to include the cost of putting the picture in a window (the dummy driver
 // cannot sleep until input, so its waits poll and the processor figures mean little there).
+#include "bench/bare_program.h"
 #include "bench/bench_goal.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
@@ -75,71 +76,15 @@ double Seconds(std::chrono::steady_clock::duration d)
 // window_h when given, a renderer asked for vertical sync as the screen's is (the render-driver
 // hint set by the caller picks the same renderer), one streaming texture of w x h drawn with
 // nearest filtering, and a ready picture.
-class BareProgram
+class BareProgram : public fenlow_bench::BareProgram
 {
   public:
     BareProgram(int w, int h, int window_w = 0, int window_h = 0)
-        : w_(w), h_(h), picture_(static_cast<size_t>(w) * h, 0xFF3366AAu)
+        : fenlow_bench::BareProgram(w, h, SDL_WINDOW_RESIZABLE,
+                                    SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, window_w,
+                                    window_h)
     {
-        window_ = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   window_w > 0 ? window_w : w, window_h > 0 ? window_h : h,
-                                   SDL_WINDOW_RESIZABLE);
-        if (window_ != nullptr)
-            renderer_ =
-                SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
-        if (renderer_ != nullptr)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (texture_ != nullptr)
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     }
-    ~BareProgram()
-    {
-        if (texture_ != nullptr)
-            SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr)
-            SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr)
-            SDL_DestroyWindow(window_);
-    }
-    BareProgram(const BareProgram &) = delete;
-    BareProgram &operator=(const BareProgram &) = delete;
-    bool ok() const { return texture_ != nullptr; }
-
-    // One pass: the upload of the whole picture when upload is true (or of the rectangle area
-    // alone when given), then clear, copy at the largest whole scale that fits to the centre of
-    // the output and present.
-    void Pass(bool upload, const SDL_Rect *area = nullptr)
-    {
-        if (area != nullptr)
-            SDL_UpdateTexture(texture_, area,
-                              &picture_[static_cast<size_t>(area->y) * w_ + area->x], w_ * 4);
-        else if (upload)
-            SDL_UpdateTexture(texture_, nullptr, picture_.data(), w_ * 4);
-        SDL_RenderClear(renderer_);
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        int scale = ow / w_ < oh / h_ ? ow / w_ : oh / h_;
-        scale = scale < 1 ? 1 : scale;
-        SDL_Rect dst = {(ow - w_ * scale) / 2, (oh - h_ * scale) / 2, w_ * scale, h_ * scale};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
-    }
-
-    // Takes whatever input is pending, as a program's loop does.
-    void TakeInput()
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
-    }
-
-  private:
-    int w_, h_;
-    std::vector<Uint32> picture_;
-    SDL_Window *window_ = nullptr;
-    SDL_Renderer *renderer_ = nullptr;
-    SDL_Texture *texture_ = nullptr;
 };
 
 // Each iteration times one present of the screen and one pass of the bare program beside it, so
