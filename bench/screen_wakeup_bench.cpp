@@ -12,10 +12,10 @@
 // second) and no wake-up beyond one per pass. The whole process's switches, the renderer's own
 // threads included, are reported as a counter (all_threads_per_s) but are not the loop's doing.
 //
-// BM_SpeechIdleAtMainMenu: the same wait at a menu window with speech on, speaking to a
-// speech-dispatcher of the benchmark's own (dummy output module): once the menu has been said,
-// the loop must not wake (goal: passes = 0) and the speech service's threads must not either
-// (goal: their context switches = 0).
+// BM_SpeechIdleAtMainMenu: the same wait at the setup's main menu, opened as the program opens it
+// on a private X server, with speech on, speaking to a speech-dispatcher of the benchmark's own
+// (dummy output module): once the menu has been said, the loop must not wake (goal: passes = 0)
+// and the speech service's threads must not either (goal: their context switches = 0).
 //
 // BM_PadMainMenuRest: the setup's main menu, opened as the program opens it, on a private X
 // server with a game controller attached (SDL's virtual one), left alone for 5 s in the main
@@ -38,7 +38,6 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/speech_daemon_posix.h"
-#include "ui/ts_button.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
@@ -242,74 +241,6 @@ static long long RestAtMenu(int seconds, long long *passes)
     return switches > 0 ? switches - 1 : 0;
 }
 
-static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
-{
-    const char *passes_goal = "speech_idle_main_menu_passes";
-    const char *service_goal = "speech_idle_service_wakeups";
-    auto unmeasured = [&](const std::string &why) {
-        fenlow_bench::GoalUnmeasured(passes_goal, false, 0);
-        fenlow_bench::GoalUnmeasured(service_goal, false, 0);
-        state.SkipWithError(why.c_str());
-    };
-    if (!fixtures::SpeechDaemon::Available())
-        return unmeasured("speech-dispatcher is not installed");
-    fixtures::SpeechDaemon daemon;
-    if (!daemon.Start())
-        return unmeasured("speech-dispatcher did not start");
-    fixtures::ScopedEnv address("SPEECHD_ADDRESS", daemon.Address().c_str());
-    fixtures::ScreenHarness screen("normal");
-    if (!screen.ok())
-        return unmeasured(std::string("the screen did not open: ") + SDL_GetError());
-
-    // A menu as the setup's: a titled window of buttons, the first one focused.
-    TS_Window *menu = TS_NewWindow("Main Menu");
-    for (const char *label : {"Configure Display", "Configure Sound", "Configure Keyboard",
-                              "Configure Mouse", "Accessibility", "Start a Network Game"})
-        TS_TableAdd(menu, TS_NewButton(label));
-    std::map<std::string, long long> before_speech = ThreadSwitches();
-    if (TS_SpeechSetEnabled(1) != 1) {
-        TS_CloseWindow(menu);
-        return unmeasured("speech did not start");
-    }
-    TS_DrawDesktop();
-    bool said = daemon.WaitForMessages({"Main Menu", "Configure Display, button"}, 5000);
-    // What the service does after the last message (the dummy module "speaking") settles first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    screen.Flush();
-
-    const int seconds = 5;
-    long long passes = 0, service = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::map<std::string, long long> before = ThreadSwitches();
-        // The main loop's passes: wait, take the input, redraw (which follows the focus).
-        RestAtMenu(seconds, &passes);
-        std::map<std::string, long long> after = ThreadSwitches();
-        // The speech service's threads: those that came with speech, still there at the end.
-        service = 0;
-        for (const auto &[tid, count] : after)
-            if (before_speech.count(tid) == 0 && before.count(tid) != 0)
-                service += count - before[tid];
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["passes"] = static_cast<double>(passes);
-    state.counters["service_wakeups"] = static_cast<double>(service);
-    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) +
-                   (said ? "" : ", the menu was not heard"));
-    TS_SpeechSetEnabled(0);
-    TS_CloseWindow(menu);
-    PL_SpeechClose();
-    daemon.Stop();
-    if (!said) {
-        fenlow_bench::GoalUnmeasured(passes_goal, false, 0);
-        fenlow_bench::GoalUnmeasured(service_goal, false, 0);
-        return;
-    }
-    fenlow_bench::GoalAtMost(passes_goal, static_cast<double>(passes), "", 0);
-    fenlow_bench::GoalAtMost(service_goal, static_cast<double>(service), "", 0);
-}
-
 static void OpenMainMenuAsTheProgramDoes(const std::string &program)
 {
     const char *args[] = {program.c_str(), "-game", "quolm"};
@@ -336,6 +267,76 @@ static void CloseEverything(void)
     M_ResetControlsForTest();
     ResetGameSelectionForTest();
     D_ResetSearchDirsForTest();
+}
+
+static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
+{
+    const char *passes_goal = "speech_idle_main_menu_passes";
+    const char *service_goal = "speech_idle_service_wakeups";
+    auto unmeasured = [&](const std::string &why) {
+        fenlow_bench::GoalUnmeasured(passes_goal, false, 0);
+        fenlow_bench::GoalUnmeasured(service_goal, false, 0);
+        state.SkipWithError(why.c_str());
+    };
+    if (!fixtures::SpeechDaemon::Available())
+        return unmeasured("speech-dispatcher is not installed");
+    fixtures::SpeechDaemon daemon;
+    if (!daemon.Start())
+        return unmeasured("speech-dispatcher did not start");
+    fixtures::ScopedEnv address("SPEECHD_ADDRESS", daemon.Address().c_str());
+    xsession::XServer x;
+    if (!x.Start())
+        return unmeasured("no X server could be started");
+    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
+    fixtures::TempDir dir;
+    fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
+
+    // The setup's own main menu, then speech turned on as its key does.
+    OpenMainMenuAsTheProgramDoes(dir.file("fenlow-setup"));
+    std::map<std::string, long long> before_speech = ThreadSwitches();
+    if (TS_SpeechSetEnabled(1) != 1) {
+        CloseEverything();
+        return unmeasured("speech did not start");
+    }
+    TS_DrawDesktop();
+    bool said = daemon.WaitForMessages({"Main Menu", "Configure Display, button"}, 5000);
+    // What the service does after the last message (the dummy module "speaking") settles first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (TS_NextKey() > 0) {
+    }
+
+    const int seconds = 5;
+    long long passes = 0, service = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::map<std::string, long long> before = ThreadSwitches();
+        // The main loop's passes: wait, take the input, redraw (which follows the focus).
+        RestAtMenu(seconds, &passes);
+        std::map<std::string, long long> after = ThreadSwitches();
+        // The speech service's threads: those that came with speech, still there at the end.
+        service = 0;
+        for (const auto &[tid, count] : after)
+            if (before_speech.count(tid) == 0 && before.count(tid) != 0)
+                service += count - before[tid];
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["service_wakeups"] = static_cast<double>(service);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) +
+                   (said ? "" : ", the menu was not heard"));
+    TS_SpeechSetEnabled(0);
+    CloseEverything();
+    PL_SpeechClose();
+    daemon.Stop();
+    if (!said) {
+        fenlow_bench::GoalUnmeasured(passes_goal, false, 0);
+        fenlow_bench::GoalUnmeasured(service_goal, false, 0);
+        return;
+    }
+    fenlow_bench::GoalAtMost(passes_goal, static_cast<double>(passes), "", 0);
+    fenlow_bench::GoalAtMost(service_goal, static_cast<double>(service), "", 0);
 }
 
 static void BM_PadMainMenuRest(benchmark::State &state)

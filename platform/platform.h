@@ -251,7 +251,8 @@ int PL_SpeechOpen(void);
 void PL_SpeechClose(void);
 // 1 while speech is on.
 int PL_SpeechIsOpen(void);
-// Speaks UTF-8 text with PL_SPEAK_* flags; nothing while speech is off or for an empty text.
+// Speaks UTF-8 text with PL_SPEAK_* flags; nothing while speech is off or for an empty text. A
+// byte that starts no valid UTF-8 sequence is spoken as U+FFFD.
 void PL_Speak(const char *text, int flags);
 // 1 when the desktop reports a running screen reader: the session bus's accessibility status
 // (ScreenReaderEnabled) on POSIX, asked only when a session bus is given; SPI_GETSCREENREADER on

@@ -64,10 +64,11 @@ static const TS_WidgetOps key_field_ops = {
 // "Fire, key, CTRL": the row's label names the control.
 static void DescribeKeyField(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "key", sizeof(out->role));
-    TS_CopyString(out->state, "(none)", sizeof(out->state));
+    char name[32] = "(none)";
     if (*AsKeyField(widget)->variable != 0)
-        TS_SpeechKeyName(*AsKeyField(widget)->variable, out->state, sizeof(out->state));
+        TS_SpeechKeyName(*AsKeyField(widget)->variable, name, sizeof(name));
+    out->role = "key";
+    out->state = name;
 }
 
 KeyBindingField *NewKeyBindingField(int *variable)

@@ -85,8 +85,10 @@ static const TS_WidgetOps mouse_field_ops = {
 
 static void DescribeMouseField(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "mouse button", sizeof(out->role));
-    MouseButtonName(*AsMouseField(widget)->variable, out->state, sizeof(out->state));
+    char name[32];
+    MouseButtonName(*AsMouseField(widget)->variable, name, sizeof(name));
+    out->role = "mouse button";
+    out->state = name;
 }
 
 MouseButtonField *NewMouseButtonField(int *variable)

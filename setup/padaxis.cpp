@@ -91,14 +91,18 @@ static void ControllerDraw(TS_Widget *widget)
 
 static void DescribeJoystickAxis(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "joystick axis", sizeof(out->role));
-    JoystickText(AsPadAxis(widget), out->state, sizeof(out->state));
+    char text[32];
+    JoystickText(AsPadAxis(widget), text, sizeof(text));
+    out->role = "joystick axis";
+    out->state = text;
 }
 
 static void DescribeControllerAxis(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "gamepad axis", sizeof(out->role));
-    ControllerText(AsPadAxis(widget), out->state, sizeof(out->state));
+    char text[32];
+    ControllerText(AsPadAxis(widget), text, sizeof(text));
+    out->role = "gamepad axis";
+    out->state = text;
 }
 
 // --- Input -------------------------------------------------------------------------------------

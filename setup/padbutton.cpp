@@ -154,14 +154,18 @@ static void ControllerDraw(TS_Widget *widget)
 
 static void DescribeJoystickField(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "joystick button", sizeof(out->role));
-    JoystickText(AsPadButton(widget), out->state, sizeof(out->state));
+    char text[32];
+    JoystickText(AsPadButton(widget), text, sizeof(text));
+    out->role = "joystick button";
+    out->state = text;
 }
 
 static void DescribeControllerField(TS_Widget *widget, TS_Description *out)
 {
-    TS_CopyString(out->role, "gamepad button", sizeof(out->role));
-    ControllerText(AsPadButton(widget), out->state, sizeof(out->state));
+    char text[32];
+    ControllerText(AsPadButton(widget), text, sizeof(text));
+    out->role = "gamepad button";
+    out->state = text;
 }
 
 static void FieldMeasure(TS_Widget *widget)

@@ -57,8 +57,8 @@ static const TS_WidgetOps button_ops = {
 
 static void DescribeButton(TS_Widget *widget, TS_Description *out)
 {
-    snprintf(out->name, sizeof(out->name), "%s", AsButton(widget)->label);
-    snprintf(out->role, sizeof(out->role), "button");
+    out->name = AsButton(widget)->label;
+    out->role = "button";
 }
 
 TS_Button *TS_NewButton(const char *label)

@@ -78,9 +78,9 @@ static void DescribeCheckBox(TS_Widget *widget, TS_Description *out)
 {
     TS_CheckBox *box = AsCheckBox(widget);
     bool checked = box->inverted ? *box->variable == 0 : *box->variable != 0;
-    snprintf(out->name, sizeof(out->name), "%s", box->label);
-    snprintf(out->role, sizeof(out->role), "check box");
-    snprintf(out->state, sizeof(out->state), "%s", checked ? "checked" : "not checked");
+    out->name = box->label;
+    out->role = "check box";
+    out->state = checked ? "checked" : "not checked";
 }
 
 static TS_CheckBox *NewBox(const char *label, int *variable, int inverted)

@@ -182,10 +182,9 @@ const TS_WidgetOps TS_DropdownOps = {
 static void DescribeDropdown(TS_Widget *widget, TS_Description *out)
 {
     TS_Dropdown *dropdown = AsDropdown(widget);
-    snprintf(out->role, sizeof(out->role), "drop-down list");
-    snprintf(out->state, sizeof(out->state), "%s",
-             IndexValid(dropdown, *dropdown->variable) ? dropdown->values[*dropdown->variable]
-                                                       : "???");
+    out->role = "drop-down list";
+    out->state =
+        IndexValid(dropdown, *dropdown->variable) ? dropdown->values[*dropdown->variable] : "???";
 }
 
 TS_Dropdown *TS_NewDropdown(int *variable, const char *const *values, int count)

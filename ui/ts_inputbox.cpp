@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -283,13 +284,12 @@ const TS_WidgetOps TS_IntInputOps = {
 static void DescribeInputBox(TS_Widget *widget, TS_Description *out)
 {
     TS_InputBox *box = AsInputBox(widget);
-    snprintf(out->role, sizeof(out->role), "edit text");
+    out->role = "edit text";
     if (IsStringBox(box)) {
         const char *value = *StringVariable(box);
-        snprintf(out->state, sizeof(out->state), "%s",
-                 value != nullptr && value[0] != '\0' ? value : "blank");
+        out->state = value != nullptr && value[0] != '\0' ? value : "blank";
     } else {
-        snprintf(out->state, sizeof(out->state), "%i", *IntVariable(box));
+        out->state = std::to_string(*IntVariable(box));
     }
     out->typing = box->editing ? box->buffer : nullptr;
 }

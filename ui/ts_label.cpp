@@ -68,11 +68,11 @@ static const TS_WidgetOps label_ops = {
 static void DescribeLabel(TS_Widget *widget, TS_Description *out)
 {
     TS_Label *label = AsLabel(widget);
-    size_t used = 0;
-    for (int i = 0; i < label->height && used < sizeof(out->name); ++i) {
-        int n = snprintf(out->name + used, sizeof(out->name) - used, i > 0 ? " %s" : "%s",
-                         label->lines[i]);
-        used += n > 0 ? static_cast<size_t>(n) : 0;
+    for (int i = 0; i < label->height; ++i) {
+        if (i > 0) {
+            out->name += ' ';
+        }
+        out->name += label->lines[i];
     }
     out->is_text = 1;
 }

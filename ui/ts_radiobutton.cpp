@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
@@ -87,11 +88,11 @@ static void DescribeRadio(TS_Widget *widget, TS_Description *out)
     TS_RadioButton *radio = AsRadio(widget);
     int index, count;
     TS_SpeechGroupPosition(radio, SameGroup, &index, &count);
-    TS_SpeechHeading(radio, out->context, sizeof(out->context));
-    snprintf(out->name, sizeof(out->name), "%s", radio->label);
-    snprintf(out->role, sizeof(out->role), "radio button");
-    snprintf(out->state, sizeof(out->state), "%i of %i, %s", index, count,
-             *radio->variable == radio->value ? "selected" : "not selected");
+    out->context = TS_SpeechHeading(radio);
+    out->name = radio->label;
+    out->role = "radio button";
+    out->state = std::to_string(index) + " of " + std::to_string(count) +
+                 (*radio->variable == radio->value ? ", selected" : ", not selected");
 }
 
 TS_RadioButton *TS_NewRadioButton(const char *label, int *variable, int value)

@@ -50,7 +50,7 @@ const TS_WidgetOps TS_SeparatorOps = {
 static void DescribeSeparator(TS_Widget *widget, TS_Description *out)
 {
     const char *label = AsSeparator(widget)->label;
-    snprintf(out->name, sizeof(out->name), "%s", label != nullptr ? label : "");
+    out->name = label != nullptr ? label : "";
     out->is_text = 1;
 }
 

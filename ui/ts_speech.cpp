@@ -168,6 +168,9 @@ TS_Widget *FocusedLeaf(TS_Window *window)
 std::string Tidy(const char *text)
 {
     std::string out;
+    if (text == nullptr) {
+        return out;
+    }
     bool blank = false;
     for (const char *c = text; *c != '\0'; ++c) {
         if (*c == ' ' || *c == '\n' || *c == '\t') {
@@ -183,7 +186,12 @@ std::string Tidy(const char *text)
     return out;
 }
 
-void Append(std::string &out, const char *part)
+std::string Tidy(const std::string &text)
+{
+    return Tidy(text.c_str());
+}
+
+void Append(std::string &out, const std::string &part)
 {
     std::string tidy = Tidy(part);
     if (tidy.empty()) {
@@ -205,14 +213,9 @@ std::string Utterance(const TS_Description &d)
     return out;
 }
 
-void Copy(char *buffer, size_t size, const char *text)
-{
-    snprintf(buffer, size, "%s", text);
-}
-
 // The text of the static cell to the left of child in its table's row, climbing to enclosing
 // rows while none is found.
-bool RowLabel(TS_Widget *widget, char *buffer, size_t size)
+bool RowLabel(TS_Widget *widget, std::string *out)
 {
     for (TS_Widget *child = widget; child->parent != nullptr; child = child->parent) {
         TS_Widget *parent = child->parent;
@@ -246,7 +249,7 @@ bool RowLabel(TS_Widget *widget, char *buffer, size_t size)
                 text.pop_back();
             }
             if (d.is_text && !text.empty()) {
-                Copy(buffer, size, text.c_str());
+                *out = text;
                 return true;
             }
         }
@@ -283,13 +286,13 @@ std::string RowUtterance(TS_Widget *widget, const std::string &own)
     int row_start = index - index % table->columns;
     for (int i = row_start; i < row_start + table->columns && i < table->count; ++i) {
         if (i == index) {
-            Append(out, own.c_str());
+            Append(out, own);
             continue;
         }
         Walk(table->cells[i], [&](TS_Widget *cell) {
             TS_Description d{};
             TS_DescribeWidget(cell, &d);
-            Append(out, Utterance(d).c_str());
+            Append(out, Utterance(d));
             return true;
         });
     }
@@ -508,8 +511,15 @@ void TS_DescribeWidget(TS_Widget *widget, TS_Description *out)
         return;
     }
     describer(inner, out);
-    if (!out->is_text && Tidy(out->name).empty()) {
-        RowLabel(widget, out->name, sizeof(out->name));
+    if (out->is_text) {
+        return;
+    }
+    // A widget with a text of its own in a labelled row ("Controller: [None set]") is named by
+    // the row first, as the eye reads it.
+    if (Tidy(out->name).empty()) {
+        RowLabel(widget, &out->name);
+    } else if (Tidy(out->context).empty()) {
+        RowLabel(widget, &out->context);
     }
 }
 
@@ -529,7 +539,7 @@ void TS_SpeechGroupPosition(TS_Widget *widget, int (*same)(TS_Widget *widget, TS
     });
 }
 
-void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size)
+std::string TS_SpeechHeading(TS_Widget *widget)
 {
     std::string heading;
     Walk(Root(widget), [&](TS_Widget *other) {
@@ -544,7 +554,7 @@ void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size)
         }
         return true;
     });
-    Copy(buffer, static_cast<size_t>(size), heading.c_str());
+    return heading;
 }
 
 void TS_SpeechKeyName(int key, char *buffer, int size)
@@ -578,7 +588,7 @@ void TS_SpeechKeyName(int key, char *buffer, int size)
     };
     for (const auto &entry : spoken_names) {
         if (entry.key == key) {
-            Copy(buffer, static_cast<size_t>(size), entry.spoken);
+            snprintf(buffer, static_cast<size_t>(size), "%s", entry.spoken);
             return;
         }
     }

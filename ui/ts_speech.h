@@ -5,6 +5,8 @@
 // the window's title and its static text. Owns the on/off state (never stored in a file).
 #pragma once
 
+#include <string>
+
 #include "ui/ts_sdl.h"
 #include "ui/ts_widget.h"
 
@@ -13,19 +15,20 @@
 constexpr int TS_KEY_SPEECH_TOGGLE = TS_KEY_F12; // speech on or off, said aloud
 constexpr int TS_KEY_SPEECH_READ = TS_KEY_F5;    // the window's whole text, then its actions
 
-// What a screen reader says of one widget, part by part; an empty part is left out.
+// What a screen reader says of one widget, part by part; an empty part is left out. The parts
+// hold the whole texts, however long (a failure message naming a long path is said to its end).
 struct TS_Description {
-    char context[128]; // the group a choice belongs to ("Music")
-    char name[256];    // the widget's own label; filled from the row's label cell when empty
-    char role[32];     // "check box", "radio button", "edit text", "spin", "button"...
-    char state[256];   // "checked", "2 of 5, selected", the value
+    std::string context; // the group a choice belongs to ("Music")
+    std::string name;    // the widget's own label; filled from the row's label cell when empty
+    std::string role;    // "check box", "radio button", "edit text", "spin", "button"...
+    std::string state;   // "checked", "2 of 5, selected", the value
     // While the widget edits typed text: that text (the widget's own buffer, valid until the
     // next input), so that characters are spoken as they are typed and erased. None otherwise.
-    const char *typing;
-    int is_text; // 1 for static text (labels, captions): read with the window, never focused
+    const char *typing = nullptr;
+    int is_text = 0; // 1 for static text (labels, captions): read with the window, never focused
 };
 
-// Fills out (already zeroed by the caller's TS_Description{}) from the widget's record.
+// Fills out (empty, as TS_Description{} makes it) from the widget's record.
 typedef void (*TS_Describer)(TS_Widget *widget, TS_Description *out);
 
 // Registers the describer of a kind (its ops table); the kind's constructor calls it, and a
@@ -33,17 +36,17 @@ typedef void (*TS_Describer)(TS_Widget *widget, TS_Description *out);
 void TS_SpeechDescribeKind(const TS_WidgetOps *kind, TS_Describer describer);
 
 // The whole description of widget: the kind's parts, with the name taken from the label cell to
-// its left in its table row (or in an enclosing row) when the kind gives none. Empty parts for a
-// widget of an unregistered kind.
+// its left in its table row (or in an enclosing row) when the kind gives none, and that label
+// as the context of a widget that has a name of its own but no context. Empty parts for a widget
+// of an unregistered kind.
 void TS_DescribeWidget(TS_Widget *widget, TS_Description *out);
 // Helpers for describers. Position of widget among the widgets of its window, in reading order,
 // for which same(widget, other) is non-zero (widget itself included): index from 1 and count.
 // Widgets hidden by a wrapper or their visible flag are not counted.
 void TS_SpeechGroupPosition(TS_Widget *widget, int (*same)(TS_Widget *widget, TS_Widget *other),
                             int *index, int *count);
-// The caption of the nearest captioned separator above widget in its window, into buffer ("" when
-// none).
-void TS_SpeechHeading(TS_Widget *widget, char *buffer, int size);
+// The caption of the nearest captioned separator above widget in its window ("" when none).
+std::string TS_SpeechHeading(TS_Widget *widget);
 
 // The name a key is spoken by ("Escape", "Enter", "F10", "comma": a mark is said as a word),
 // into buffer.

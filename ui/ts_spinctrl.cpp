@@ -285,15 +285,17 @@ const TS_WidgetOps TS_SpinControlOps = {
 static void DescribeSpin(TS_Widget *widget, TS_Description *out)
 {
     TS_SpinControl *spin = AsSpin(widget);
-    snprintf(out->role, sizeof(out->role), "spin");
+    out->role = "spin";
+    // "%f" of the largest float is 46 characters: the value fits whole.
+    char value[64];
     if (spin->kind == TS_SPIN_INT) {
-        TS_Format(out->state, sizeof(out->state), "%i", *IntVariable(spin));
+        TS_Format(value, sizeof(value), "%i", *IntVariable(spin));
     } else {
         char format[16];
         StepFormat(spin, format, sizeof(format));
-        TS_Format(out->state, sizeof(out->state), format,
-                  static_cast<double>(*FloatVariable(spin)));
+        TS_Format(value, sizeof(value), format, static_cast<double>(*FloatVariable(spin)));
     }
+    out->state = value;
     out->typing = spin->editing ? spin->text : nullptr;
 }
 

@@ -104,8 +104,8 @@ static void DescribeAction(TS_Widget *widget, TS_Description *out)
     TS_WindowAction *action = AsAction(widget);
     char key[20];
     TS_SpeechKeyName(action->key, key, sizeof(key));
-    TS_Format(out->name, sizeof(out->name), "%s", key);
-    TS_Format(out->role, sizeof(out->role), "%s", action->label);
+    out->name = key;
+    out->role = action->label;
 }
 
 TS_WindowAction *TS_NewAction(int key, const char *label)

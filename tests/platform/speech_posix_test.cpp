@@ -87,6 +87,18 @@ TEST_F(SpeechDaemonPlatformTest, HostileTextStaysText)
     EXPECT_EQ(Count(daemon.Log(), "DATA:|SET SELF RATE"), 0u) << daemon.Log();
 }
 
+// A name that is no UTF-8 is said with a replacement character, and speech stays on for what
+// follows (the service refuses such a message, and would refuse the next one as well).
+TEST_F(SpeechDaemonPlatformTest, TextThatIsNoUtf8IsSaidAndSpeechStaysOn)
+{
+    ASSERT_EQ(PL_SpeechOpen(), 1);
+    PL_Speak("caf\xE9.wad \xC3", PL_SPEAK_INTERRUPT);
+    PL_Speak("after", 0);
+    ASSERT_TRUE(daemon.WaitForMessages({"caf\xEF\xBF\xBD.wad \xEF\xBF\xBD", "after"}, 5000))
+        << daemon.Log();
+    EXPECT_EQ(PL_SpeechIsOpen(), 1);
+}
+
 TEST_F(SpeechDaemonPlatformTest, ServiceThatGoesAwayTurnsSpeechOffWithOneLine)
 {
     ASSERT_EQ(PL_SpeechOpen(), 1);

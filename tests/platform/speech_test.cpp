@@ -53,6 +53,42 @@ TEST(SpeechSinkTest, TakesEveryTextWithItsFlagsOnlyWhileSpeechIsOn)
     EXPECT_EQ(heard.size(), 2u);
 }
 
+// The services refuse a whole message for one byte that is no UTF-8 (a file name from the disk
+// may hold one): each such byte is said as U+FFFD, and valid text passes unchanged.
+TEST(SpeechSinkTest, BytesThatAreNoUtf8AreSentAsReplacementCharacters)
+{
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        const char *what;
+        std::string text, sent;
+    } cases[] = {
+        {"valid text of every length", "a \xC3\xA9 \xE2\x94\x80 \xF0\x9F\x8E\xAE",
+         "a \xC3\xA9 \xE2\x94\x80 \xF0\x9F\x8E\xAE"},
+        {"a Latin-1 byte", "caf\xE9.wad", "caf" + bad + ".wad"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         "a" + bad + "b"},
+        {"a sequence cut by the end", "end \xC3", "end " + bad},
+        {"a sequence cut by the next character", "\xE2\x94x", bad + bad + "x"},
+        {"an overlong form", "\xC0\xAF", bad + bad},
+        {"a surrogate", "\xED\xA0\x80", bad + bad + bad},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+    };
+    std::vector<Heard> heard;
+    PL_SetSpeechSinkForTest(Record, &heard);
+    ASSERT_EQ(PL_SpeechOpen(), 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        PL_Speak(c.text.c_str(), 0);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].text, c.sent);
+    }
+    PL_SpeechClose();
+    PL_SetSpeechSinkForTest(nullptr, nullptr);
+}
+
 // The system's own service: Windows' SAPI voice, or on POSIX a speech-dispatcher address where
 // none listens. Either speech starts, or it is off with one line saying why; the caller goes on.
 TEST(SpeechServiceTest, StartsOrSaysInOneLineWhyItCannot)

@@ -106,7 +106,7 @@ TEST_F(SpeechTest, EveryMenuRowsWindowSaysItsTitleThenItsFocusedWidget)
         {1, {"Sound configuration", "Sound effects, Disabled, radio button, 1 of 2, not selected"}},
         {2, {"Keyboard configuration", "Move Forward, key, UP"}},
         {3, {"Mouse configuration", "Enable mouse, check box, checked"}},
-        {4, {"Gamepad/Joystick configuration", "None set, button"}},
+        {4, {"Gamepad/Joystick configuration", "Controller, None set, button"}},
         {5, {"Accessibility", "Flickering Sector Lighting, check box, checked"}},
         {7, {"Start multiplayer game", "Game, Quolm", "Character class, drop-down list, Fighter"}},
         {8, {"Join multiplayer game", "Game, Quolm", "Connect to address, edit text, blank"}},
@@ -184,6 +184,35 @@ TEST_F(SpeechTest, FocusMovesInterruptWithTheNewWidgetAndChangesSayTheNewValueOn
         Press({});
     }
     (void)menu;
+}
+
+// The binding fields of the mouse and gamepad windows say their row, their kind and what is bound.
+TEST_F(SpeechTest, BindingFieldsSayTheirRowTheirKindAndTheBinding)
+{
+    struct Case {
+        const char *what;
+        int downs; // to the menu row
+        int moves; // down the dialog
+        std::string said;
+    } cases[] = {
+        {"a mouse button bound", 3, 11, "Fire/Attack, mouse button, LEFT"},
+        {"a mouse button unbound", 3, 12, "Use, mouse button, (none)"},
+        {"a joystick axis unbound", 4, 3, "Strafe left/right, joystick axis, (none)"},
+        {"a joystick button bound", 4, 6, "Fire/Attack, joystick button, BUTTON #1"},
+    };
+    StartSpeaking();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.downs; ++i)
+            TS_DesktopInput(TS_KEY_DOWN);
+        Press({TS_KEY_ENTER});
+        for (int i = 0; i < c.moves; ++i)
+            Press({TS_KEY_DOWN});
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.said});
+        fixtures::CloseAllWindows();
+        OpenMainMenu();
+        Press({});
+    }
 }
 
 TEST_F(SpeechTest, TypedAndErasedCharactersAreSpokenOneByOneAndTheCommitSaysTheValue)

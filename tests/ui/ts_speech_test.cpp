@@ -63,8 +63,8 @@ class SpeechFeedTest : public ::testing::Test
         TS_Description d{};
         TS_DescribeWidget(widget, &d);
         std::string out;
-        for (const char *part : {d.context, d.name, d.role, d.state})
-            out += std::string(part) + "|";
+        for (const std::string &part : {d.context, d.name, d.role, d.state})
+            out += part + "|";
         return out;
     }
     fixtures::ScreenHarness screen;
@@ -80,10 +80,11 @@ TEST_F(SpeechFeedTest, NameComesFromTheLabelCellOfTheRowOrOfAnEnclosingRow)
     TS_SpinControl *nested = TS_NewIntSpin(&level, 0, 9);
     TS_CheckBox *box = TS_NewCheckBox("Own label", &flag);
     TS_TableAddMany(window, TS_NewLabel("Mouse speed:"), spin, TS_NewLabel("Level"),
-                    TS_NewRow(TS_NewLabel(""), nested), TS_NewLabel("Ignored"), box);
+                    TS_NewRow(TS_NewLabel(""), nested), TS_NewLabel("Row"), box);
     EXPECT_EQ(Describe(spin), "|Mouse speed|spin|5|");
     EXPECT_EQ(Describe(nested), "|Level|spin|2|") << "an empty label is no name";
-    EXPECT_EQ(Describe(box), "|Own label|check box|checked|") << "its own label wins";
+    EXPECT_EQ(Describe(box), "Row|Own label|check box|checked|")
+        << "its own label names it; the row's label leads";
 }
 
 TEST_F(SpeechFeedTest, GroupsCountOnlyTheShownChoicesOfTheSameVariable)
@@ -110,6 +111,23 @@ TEST_F(SpeechFeedTest, EachWindowOpenedAfterTheLastClosedIsSpokenAfresh)
             << round;
         TS_CloseWindow(window);
     }
+}
+
+// A failure message naming a long path in another script is said to its end, the reason last.
+TEST_F(SpeechFeedTest, LongTextIsSaidWholeAndInWholeCharacters)
+{
+    std::string path = "/home/";
+    for (int i = 0; i < 150; ++i)
+        path += "\xCE\xB1"; // a Greek letter, two bytes
+    TS_Window *window = TS_NewWindow("Failure");
+    TS_TableAdd(window, TS_NewLabel(("The game could not be started:\n" + path +
+                                     "/fenlow-quolm\nNo such file or directory")
+                                        .c_str()));
+    EXPECT_EQ(Press({}),
+              (std::vector<std::string>{"Failure", "The game could not be started: " + path +
+                                                       "/fenlow-quolm No such file "
+                                                       "or directory"}));
+    TS_CloseWindow(window);
 }
 
 TEST_F(SpeechFeedTest, WidgetInsideAPaneIsReadAsItselfAndItsWindowsStaticTextLeads)
