@@ -2,8 +2,10 @@
 # scripts/check-layers.sh [ROOT]: keeps the folders in their layers and the shell free of circles.
 # Each folder may include only its own headers and those of the folders below it:
 #   platform -> core -> config, gamedata, ui, net -> assets -> setup -> tests -> bench, tools
-# (folders on one floor do not include each other). Inside setup/, a module is its header and
-# source file together; no module may reach itself again through the modules it includes.
+# (folders on one floor do not include each other). An include counts in every spelling the
+# compiler takes: "folder/name.h", <folder/name.h>, and a bare "name.h" beside the including file.
+# Inside setup/, a module is its header and source file together; no module may reach itself again
+# through the modules it includes.
 # Prints every offending include and every circle, naming the files, and exits with status 1
 # when there is any.
 set -euo pipefail
@@ -30,11 +32,24 @@ trap 'rm -f "$edges"' EXIT
 while IFS= read -r file; do
   folder=${file%%/*}
   own=$(floor "$folder")
-  while IFS=: read -r line target; do
+  while IFS=: read -r line kind target; do
     [ -n "$target" ] || continue
     to=${target%%/*}
-    if [ "$to" = "$target" ]; then
-      continue # a header of the system or of a package
+    if [ "$kind" = angle ]; then
+      # <folder/name.h> of one of the tree's folders counts as "folder/name.h"; any other is a
+      # header of the system or of a package.
+      if [ "$to" = "$target" ] || [ "$(floor "$to")" -lt 0 ]; then
+        continue
+      fi
+    elif [ "$to" = "$target" ]; then
+      # A bare "name.h" is the header beside the including file when there is one there (the
+      # compiler looks there first), else a header of the system or of a package.
+      if [ -f "${file%/*}/$target" ]; then
+        target=${file%/*}/$target
+        to=${target%%/*}
+      else
+        continue
+      fi
     fi
     if [ "$to" != "$folder" ]; then
       their=$(floor "$to")
@@ -48,8 +63,9 @@ while IFS= read -r file; do
       dest=$(basename "$target" .h)
       [ "$from" = "$dest" ] || echo "$from $dest" >>"$edges"
     fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$file" |
-    sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]+"|<[^>]+>)' "$file" |
+    sed -E -e 's/^([0-9]+):[^"<]*"([^"]*)".*/\1:quoted:\2/' \
+      -e 's/^([0-9]+):[^"<]*<([^>]*)>.*/\1:angle:\2/' || true)
 done < <(find platform core config gamedata ui net assets setup tests bench tools \
   -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort)
 

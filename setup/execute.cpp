@@ -391,7 +391,7 @@ void LaunchSaveAndRun(LaunchContext *context)
         return;
     }
     LaunchAddOwnArguments(context);
-    TS_ScreenClose();
+    SetupCloseScreen();
     LaunchRun(context);
     if (LaunchFailureText()[0] == '\0')
         exit(0); // the game ran; its own status does not matter

@@ -150,13 +150,13 @@ static void QuitSaving(TS_Widget *widget, void *user_data)
         ShowSaveFailure();
         return;
     }
-    TS_ScreenClose();
+    SetupCloseScreen();
     exit(0);
 }
 
 static void QuitWithoutSaving(TS_Widget *widget, void *user_data)
 {
-    TS_ScreenClose();
+    SetupCloseScreen();
     exit(0);
 }
 

@@ -1,5 +1,6 @@
 // screen: opening the setup's screen the same way at start-up and after a launch that failed,
-// with the player's video driver, the program's palette changes, its icon and the desktop title.
+// and closing it, with the player's video driver, the program's palette changes, its icon and
+// the desktop title.
 #include "setup/screen.h"
 
 #include <SDL.h>
@@ -111,4 +112,9 @@ void SetupReopenScreen(void)
         FailedToOpenScreen();
     }
     DressScreen();
+}
+
+void SetupCloseScreen(void)
+{
+    TS_ScreenClose();
 }

@@ -1,6 +1,7 @@
 // screen: opening the setup's screen, at start-up and again after a launch that did not start
-// the game. Owns the start-up look of the window: the player's video driver setting, the
-// program's four palette changes, the window icon and the desktop title.
+// the game, and closing it before a launch and at the end. Owns the start-up look of the
+// window: the player's video driver setting, the program's four palette changes, the window
+// icon and the desktop title.
 #pragma once
 
 // Applies the video driver setting, opens the screen, sets the four palette changes, the window
@@ -12,6 +13,9 @@ void SetupOpenScreen(void);
 // open again, it is tried once more with SDL's software renderer (TS_ScreenOpenSoftware) before
 // the program ends.
 void SetupReopenScreen(void);
+// Closes the screen, the window's or the terminal's (which gets its own settings back), before
+// the game is launched on it and before the program ends.
+void SetupCloseScreen(void);
 
 // New string: the desktop title for the chosen game ("Fenlow Quolm Setup ver 7.0.0").
 char *SetupTitle(void);
