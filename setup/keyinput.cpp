@@ -18,7 +18,7 @@ void DrawBindingText(TS_Widget *widget, const char *text, int width)
 {
     TS_WidgetHighlight(widget);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawTextFit(text, width);
+    TS_DrawTextCut(text, width);
 }
 
 static void KeyFieldMeasure(TS_Widget *widget)

@@ -45,7 +45,7 @@ static void DrawField(PadAxisField *field, const char *text)
 {
     TS_WidgetHighlight(field);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawTextFit(text, static_cast<int>(field->w));
+    TS_DrawTextCut(text, static_cast<int>(field->w));
 }
 
 // The text a field shows, for drawing and for speech.

@@ -111,7 +111,7 @@ static void DrawField(PadButtonField *field, const char *text)
 {
     TS_WidgetHighlight(field);
     TS_SetFg(TS_COLOUR_WHITE);
-    TS_DrawTextFit(text, FIELD_WIDTH);
+    TS_DrawTextCut(text, FIELD_WIDTH);
 }
 
 // The text a field shows, for drawing and for speech.

@@ -271,6 +271,16 @@ void TS_DrawTextFit(const char *utf8, int cells)
     TS_MoveTo(x + cells, y);
 }
 
+void TS_DrawTextCut(const char *utf8, int cells)
+{
+    if (cells > 0 && TS_Utf8Length(utf8) > cells) {
+        TS_DrawTextFit(utf8, cells - 1);
+        TS_DrawGlyphs("\xaf");
+    } else {
+        TS_DrawTextFit(utf8, cells);
+    }
+}
+
 void TS_DrawFrame(const char *title, int x, int y, int w, int h)
 {
     ClippedDrawing clipped;

@@ -102,6 +102,9 @@ void TS_DrawText(const char *utf8);
 // spaces up to cells; the cursor ends at (x + cells, y). cells <= 0 draws nothing. For a widget
 // whose text may be longer than the width it was given.
 void TS_DrawTextFit(const char *utf8, int cells);
+// As TS_DrawTextFit, but a text longer than cells shows its first cells - 1 code points and a
+// raw 175 (») in the last cell, saying that more follows: a cut number is not read as another.
+void TS_DrawTextCut(const char *utf8, int cells);
 // A frame with bright cyan lines, an optional title bar on its second row (blue on grey, the
 // title centred and left out when wider than w) joined by a separator, and a dark grey shadow
 // below and to the right. title may be NULL. Colours are kept.

@@ -180,9 +180,8 @@ static void SpinDraw(TS_Widget *widget)
     if (lead >= 0) {
         TS_DrawSpaces(lead);
         TS_DrawText(spin->text);
-    } else if (cells > 0) {
-        TS_DrawTextFit(spin->text, cells - 1);
-        TS_DrawGlyphs("\xaf");
+    } else {
+        TS_DrawTextCut(spin->text, cells);
     }
     TS_RestoreColours(&saved);
 

@@ -261,10 +261,11 @@ TEST_F(PadButtonTest, Draw_KeepsEveryStoredNumberInTheField)
     joystick_physical_button[0] = INT_MAX;
     joyb_strafe = 2;
     joystick_physical_button[2] = INT_MIN;
-    // "BUTTON #2147483648" and "BUTTON #-2147483647", cut to the field's ten cells.
+    // "BUTTON #2147483648" and "BUTTON #-2147483647", cut to the field's ten cells with a mark
+    // that more follows, so that no cut number reads as another button.
     for (int *variable : {&joyb_fire, &joyb_use, &joyb_strafe}) {
         PadButtonField *field = Field(variable);
-        EXPECT_EQ(Drawn(field), variable == &joyb_strafe ? "BUTTON #-2" : "BUTTON #21");
+        EXPECT_EQ(Drawn(field), variable == &joyb_strafe ? "BUTTON #-»" : "BUTTON #2»");
         EXPECT_EQ(screen.Row(field->y, field->x + 10, 1), " ") << "nothing past the field";
     }
 }

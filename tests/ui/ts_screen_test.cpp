@@ -217,7 +217,8 @@ TEST_F(Screen, DrawTextFitCutsAtWholeCodePointsAndPadsToItsCells)
     struct Case {
         const char *text;
         int cells;
-        const char *row; // the cells from column 2 as code page bytes, '.' never drawn
+        const char *row;  // the cells from column 2 as code page bytes, '.' never drawn
+        bool cut = false; // drawn by TS_DrawTextCut, which marks a cut text
     };
     const Case cases[] = {
         {"ab\u00fc\u00e9cd", 4, "ab\x81\x82.."}, // cut after the second two-byte letter
@@ -225,12 +226,20 @@ TEST_F(Screen, DrawTextFitCutsAtWholeCodePointsAndPadsToItsCells)
         {"abc", 0, "......"},                    // no cells, nothing drawn
         {"abc", -3, "......"},
         {"\u00fc\xff\xfe", 4, "\x81   .."}, // a malformed sequence ends the text
+        {"abcdef", 4, "abc\xaf..", true},   // the last cell says that more follows
+        {"ab\u00fc\u00e9cd", 3, "ab\xaf...", true},
+        {"abcd", 4, "abcd..", true}, // a text that fits is not marked
+        {"ab", 4, "ab  ..", true},
+        {"abc", 0, "......", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         TS_ScreenBufferCreate();
         TS_MoveTo(2, 3);
-        TS_DrawTextFit(c.text, c.cells);
+        if (c.cut)
+            TS_DrawTextCut(c.text, c.cells);
+        else
+            TS_DrawTextFit(c.text, c.cells);
         EXPECT_EQ(Row(3, 2, 8), c.row);
         EXPECT_EQ(Pos(), std::make_pair(2 + (c.cells > 0 ? c.cells : 0), 3));
         EXPECT_EQ(Row(3, 0, 2), "..");
