@@ -197,6 +197,9 @@ static char restore_text[256];
 static size_t restore_length;
 static const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 static struct sigaction saved_actions[3];
+// A signal that was ignored when the screen opened (SIGHUP under nohup, SIGINT for a program
+// started in the background) stays ignored: its handler is not installed.
+static bool handler_installed[3];
 
 static void AddRestore(const char *text)
 {
@@ -209,7 +212,8 @@ static void AddRestore(const char *text)
     }
 }
 
-static void RestoreFromSignal(int sig)
+// Only calls that a signal handler may make.
+static void RestoreWithoutCurses(void)
 {
     if (restore_length > 0) {
         ssize_t ignored = write(STDOUT_FILENO, restore_text, restore_length);
@@ -217,6 +221,11 @@ static void RestoreFromSignal(int sig)
     }
     if (termios_saved)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+static void RestoreFromSignal(int sig)
+{
+    RestoreWithoutCurses();
     // End as the signal would have ended the program.
     for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
         if (handled_signals[i] == sig)
@@ -225,21 +234,54 @@ static void RestoreFromSignal(int sig)
     raise(sig);
 }
 
+static bool IsIgnored(const struct sigaction &action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
 static void InstallSignals(void)
 {
     for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        handler_installed[i] = false;
+        if (sigaction(handled_signals[i], nullptr, &saved_actions[i]) != 0 ||
+            IsIgnored(saved_actions[i]))
+            continue;
         struct sigaction action;
         memset(&action, 0, sizeof action);
         action.sa_handler = RestoreFromSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(handled_signals[i], &action, &saved_actions[i]);
+        handler_installed[i] = sigaction(handled_signals[i], &action, nullptr) == 0;
     }
 }
 
 static void RemoveSignals(void)
 {
-    for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i)
-        sigaction(handled_signals[i], &saved_actions[i], nullptr);
+    for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        if (handler_installed[i])
+            sigaction(handled_signals[i], &saved_actions[i], nullptr);
+        handler_installed[i] = false;
+    }
+}
+
+// The terminal went away under the program (its window closed, the connection dropped) without
+// a hang-up signal that ended it: SIGHUP is ignored, or the terminal is not the controlling one.
+// The program ends as a hang-up ends it, with as much of the terminal given back as is left and
+// nothing saved; it must not go on waiting on a terminal that reports its end at every look.
+[[noreturn]] static void EndWithLostTerminal(void)
+{
+    for (size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+        if (handled_signals[i] == SIGHUP && handler_installed[i])
+            raise(SIGHUP); // the hang-up's own way out; it does not come back
+    }
+    RestoreWithoutCurses();
+    _exit(128 + SIGHUP);
+}
+
+// Ends the program when a poll of the terminal's input says that the terminal is gone.
+static void CheckTerminalThere(const struct pollfd &input)
+{
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL))
+        EndWithLostTerminal();
 }
 
 // A fatal error gives the terminal back before its message is printed, and shows no window.
@@ -593,6 +635,25 @@ static void TakeMouse(void)
         Queue(TS_WHEEL_DOWN, modifiers);
 }
 
+enum AltKind { ALT_NONE, ALT_ENTER, ALT_KEY };
+
+// What the report got just after an Escape makes of it (got: get_wch's result for ch). Enter,
+// Tab and Backspace are Alt with that key in every mode; a printable character is Alt with its
+// key except while text is typed, where an Escape ends the typing and the character stays text.
+static AltKind AltForm(int ch, int got, TS_KeyMode mode)
+{
+    if (got == KEY_CODE_YES) {
+        if (ch == KEY_ENTER)
+            return ALT_ENTER;
+        return ch == KEY_BACKSPACE ? ALT_KEY : ALT_NONE;
+    }
+    if (ch == '\r' || ch == '\n')
+        return ALT_ENTER;
+    if (ch == '\t' || ch == 127 || ch == 8)
+        return ALT_KEY;
+    return mode != TS_KEYS_TEXT && ch >= 32 && ch <= 126 ? ALT_KEY : ALT_NONE;
+}
+
 // Everything curses has read, translated, into the pending list.
 static void TakeInput(TS_KeyMode mode)
 {
@@ -603,13 +664,22 @@ static void TakeInput(TS_KeyMode mode)
             return;
         int is_key = got == KEY_CODE_YES;
         int modifiers = 0;
-        if (!is_key && ch == 27 && mode != TS_KEYS_TEXT) {
-            // Escape and a character at once: the terminal's form of Alt with that key. Anything
-            // else after it is taken on its own below.
+        if (!is_key && ch == 27) {
+            // Escape and a key at once: the terminal's form of Alt with that key. Anything else
+            // after it is taken on its own below.
             wint_t next;
             int more = get_wch(&next);
-            if (more == OK && next >= 32 && next <= 126) {
-                int key = TS_TermTranslate(static_cast<int>(next), 0, mode, &modifiers);
+            AltKind alt = more == ERR ? ALT_NONE : AltForm(static_cast<int>(next), more, mode);
+            if (alt == ALT_ENTER) {
+                // The window's Alt+Enter switches full screen, which a terminal has not; only a
+                // key capture takes it, as the window's does.
+                if (mode == TS_KEYS_RAW)
+                    Queue(TS_KEY_ENTER, MOD_ALT);
+                continue;
+            }
+            if (alt == ALT_KEY) {
+                int key = TS_TermTranslate(static_cast<int>(next), more == KEY_CODE_YES, mode,
+                                           &modifiers);
                 Queue(key, modifiers | MOD_ALT);
                 continue;
             }
@@ -676,7 +746,10 @@ int TS_TermInputPending(void)
     if (pending_count > 0)
         return 1;
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    return poll(&input, 1, 0) > 0;
+    if (poll(&input, 1, 0) <= 0)
+        return 0;
+    CheckTerminalThere(input);
+    return 1;
 }
 
 void TS_TermWait(int timeout_ms, int poll_sdl)
@@ -690,6 +763,8 @@ void TS_TermWait(int timeout_ms, int poll_sdl)
     for (;;) {
         int slice = poll_sdl ? (left < 0 || left > 10 ? 10 : left) : left;
         int ready = poll(input, wake_pipe[0] >= 0 ? 2 : 1, slice);
+        if (ready > 0)
+            CheckTerminalThere(input[0]);
         if (ready > 0 && (input[1].revents & POLLIN)) {
             char drained[64];
             while (read(wake_pipe[0], drained, sizeof drained) > 0) {

@@ -4,8 +4,9 @@
 // own, or exactly where the terminal can set its colours or takes direct colour; turns the
 // terminal's key and mouse reports into the toolkit's key codes. ts_sdl hands its screen and
 // input calls here while the terminal screen is open. The terminal is given back as it was on
-// every way out: a close, a fatal error, SIGINT, SIGTERM and SIGHUP. Main thread only. On a
-// system without curses every call reports that no terminal screen can be had.
+// every way out: a close, a fatal error, SIGINT, SIGTERM, SIGHUP (a signal ignored at the open
+// stays ignored) and the terminal's own end. Main thread only. On a system without curses every
+// call reports that no terminal screen can be had.
 #pragma once
 
 #include "ui/ts_sdl.h"
@@ -35,6 +36,9 @@ int TS_TermModifierHeld(int which);
 // signal (a resize) interrupted the wait, or at a TS_TermWake. poll_sdl non-zero: SDL's queue,
 // which has no descriptor to wait on, is looked at every 10 ms as well and ends the wait when it
 // holds an event (joysticks that SDL itself must poll).
+// Here and in TS_TermInputPending, a terminal that has gone away (hung up while SIGHUP is
+// ignored, or not the controlling terminal) ends the program as a hang-up does: the terminal
+// given back as far as it still can be, nothing saved, status 128 + SIGHUP.
 void TS_TermWait(int timeout_ms, int poll_sdl);
 // Ends the wait in progress, or the next one. Any thread may call it (a device watch).
 void TS_TermWake(void);

@@ -12,7 +12,10 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "core/i_system.h"
 
@@ -125,40 +128,158 @@ TEST(TermOpenTest, RefusesWithoutATerminalAndSaysWhy)
     EXPECT_EQ(TS_TermNextKey(TS_KEYS_NORMAL), -1);
 }
 
-// A child on a pseudo-terminal of its own opens the terminal screen and then does what ends
-// it; the parent reads everything the child wrote to its terminal. The child's exit status, or
-// 128 + the signal that ended it.
+using Clock = std::chrono::steady_clock;
+
+// A child on a 100 x 30 pseudo-terminal of its own, with TERM set, that opens the terminal
+// screen, presents it and runs body, which ends the child. The parent reads what the child writes
+// to its terminal and types into it. Every wait is bounded; a child still running at the end is
+// killed.
+class TermChild
+{
+  public:
+    ~TermChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        CloseMaster();
+    }
+
+    bool Start(const char *term, void (*body)(void), void (*before_open)(void) = nullptr)
+    {
+        struct winsize size = {30, 100, 0, 0};
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0)
+            return false;
+        if (pid_ == 0) {
+            setenv("TERM", term, 1);
+            unsetenv("COLORTERM");
+            if (before_open != nullptr)
+                before_open();
+            if (!TS_ScreenOpenTerminal())
+                _exit(3);
+            TS_PresentAll();
+            body();
+            _exit(4);
+        }
+        return true;
+    }
+
+    // Reads until text has been written (true) or ms have passed, or the child's side closed.
+    bool ReadUntil(const std::string &text, int ms)
+    {
+        for (auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+             written_.find(text) == std::string::npos;) {
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count());
+            if (left <= 0 || !ReadSome(left))
+                break;
+        }
+        return written_.find(text) != std::string::npos;
+    }
+
+    void Type(const std::string &text)
+    {
+        ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Closes the terminal's master side: the terminal is gone for the child.
+    void CloseMaster()
+    {
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+    }
+
+    // The child's exit status, or 128 + the signal that ended it; -1 when it is still running
+    // after ms (it is then killed). Reads on meanwhile, so that a child never blocks on output.
+    int Wait(int ms)
+    {
+        for (auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+             Clock::now() < deadline;) {
+            int status = 0;
+            pid_t got = waitpid(pid_, &status, WNOHANG);
+            if (got == pid_) {
+                pid_ = -1;
+                ReadSome(0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (master_ < 0 || !ReadSome(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    const std::string &written() const { return written_; }
+
+  private:
+    // false when the child's side is closed or the master is.
+    bool ReadSome(int ms)
+    {
+        if (master_ < 0)
+            return false;
+        struct pollfd p = {master_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return true;
+        char buffer[4096];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        written_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string written_;
+};
+
+// A child that opens the terminal screen and then does what ends it; everything it wrote to its
+// terminal in *written. The child's exit status, or 128 + the signal that ended it.
 int RunOnATerminal(void (*end)(void), std::string *written)
 {
-    int master = -1;
-    struct winsize size = {30, 100, 0, 0};
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0)
+    TermChild child;
+    if (!child.Start("xterm", end))
         return -1;
-    if (pid == 0) {
-        setenv("TERM", "xterm", 1);
-        if (!TS_ScreenOpenTerminal())
-            _exit(3);
-        TS_PresentAll();
-        end();
-        _exit(4);
+    child.ReadUntil("(never written)", 10000); // until the child's side closes
+    int status = child.Wait(10000);
+    *written = child.written();
+    return status;
+}
+
+// The child's side of the key tests: reports every key code as "<key K alt A>" until F12.
+void ReportKeys(void)
+{
+    printf("ready\n");
+    fflush(stdout);
+    for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
+        TS_WaitForEvent(50);
+        for (int key; (key = TS_NextKey()) >= 0;) {
+            if (key == TS_KEY_F12)
+                _exit(0);
+            if (key == TS_KEY_F1)
+                TS_SetKeyMode(TS_KEYS_RAW); // a key capture from here on
+            if (key > 0)
+                printf("<key %d alt %d>", key, TS_ModifierHeld(2));
+            fflush(stdout);
+        }
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    char buffer[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        struct pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break; // the child's side is closed
-        written->append(buffer, static_cast<size_t>(n));
+    _exit(5);
+}
+
+// Every "<key K alt A>" report in the order written.
+std::vector<std::pair<int, int>> ReportedKeys(const std::string &written)
+{
+    std::vector<std::pair<int, int>> keys;
+    for (size_t at = written.find("<key "); at != std::string::npos;
+         at = written.find("<key ", at + 1)) {
+        int key = 0, alt = 0;
+        if (sscanf(written.c_str() + at, "<key %d alt %d>", &key, &alt) == 2)
+            keys.emplace_back(key, alt);
     }
-    close(master);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return keys;
 }
 
 TEST(TermRestoreTest, AFatalErrorGivesTheTerminalBackBeforeItsMessage)
@@ -236,6 +357,71 @@ TEST(TermRestoreTest, SigintAndSighupGiveTheTerminalBackAndEndByTheSignal)
         int status = RunOnATerminal([] { raise(sent); }, &written);
         EXPECT_EQ(status, 128 + sig) << "signal " << sig;
         EXPECT_NE(written.find("\033[?1049l"), std::string::npos) << "signal " << sig;
+    }
+}
+
+// A terminal sends Alt with a key as Escape and the key at once. Alt+Enter, which switches the
+// window to full screen, does nothing in a terminal (neither Escape nor Enter) except in a key
+// capture; Alt with a letter, Tab or Backspace is that key with Alt held; a lone Escape is
+// Escape at once, with nothing typed after it.
+TEST(TermInputTest, EscapeWithAKeyIsAltAndAloneIsEscapeAtOnce)
+{
+    TermChild child;
+    ASSERT_TRUE(child.Start("xterm", ReportKeys));
+    ASSERT_TRUE(child.ReadUntil("ready", 10000));
+    const char *typed[] = {"\033\r", "\033x",           "\033\t", "\033\177",
+                           "\033\n", "\033OP" /* F1 */, "\033\r"};
+    for (const char *text : typed) {
+        child.Type(text);
+        // Well past the wait that tells Escape alone from a sequence.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    child.Type("\033");
+    std::string escape = "<key " + std::to_string(TS_KEY_ESCAPE) + " alt 0>";
+    EXPECT_TRUE(child.ReadUntil(escape, 2000)) << "a lone Escape waited for more";
+    child.Type("\033[24~"); // F12 ends the child
+    EXPECT_EQ(child.Wait(10000), 0);
+    const std::vector<std::pair<int, int>> expected = {
+        {'x', 1},           {TS_KEY_TAB, 1},   {TS_KEY_BACKSPACE, 1},
+        {TS_KEY_F1, 0},     {TS_KEY_ENTER, 1}, // Alt+Enter in a key capture
+        {TS_KEY_ESCAPE, 0},
+    };
+    EXPECT_EQ(ReportedKeys(child.written()), expected);
+}
+
+// Under nohup (SIGHUP ignored) no hang-up signal ends the program when its terminal goes away:
+// the terminal's own end does, as the hang-up would, and the program never spins on a terminal
+// that is not there. With SIGHUP handled, the signal ends it as before.
+TEST(TermRestoreTest, AProgramWhoseTerminalGoesAwayEndsAsAHangUpDoes)
+{
+    for (bool ignored : {true, false}) {
+        static bool ignored_at_start;
+        ignored_at_start = ignored;
+        TermChild child;
+        auto ignore_hangups = [] { signal(SIGHUP, SIG_IGN); };
+        // The main loop's rest and passes, bounded: 7 when the child was still running after
+        // 20 s, 8 when the screen took over a SIGHUP that was ignored.
+        auto main_loop = [] {
+            struct sigaction now;
+            sigaction(SIGHUP, nullptr, &now);
+            if (ignored_at_start && now.sa_handler != SIG_IGN)
+                _exit(8);
+            printf("ready\n");
+            fflush(stdout);
+            for (auto deadline = Clock::now() + std::chrono::seconds(20);
+                 Clock::now() < deadline;) {
+                TS_WaitForEvent(0);
+                if (TS_PassWanted())
+                    while (TS_NextKey() >= 0) {
+                    }
+            }
+            _exit(7);
+        };
+        ASSERT_TRUE(child.Start("xterm", main_loop, ignored ? +ignore_hangups : nullptr));
+        ASSERT_TRUE(child.ReadUntil("ready", 10000)) << "ended with " << child.Wait(1000);
+        child.CloseMaster();
+        EXPECT_EQ(child.Wait(5000), 128 + SIGHUP)
+            << (ignored ? "SIGHUP ignored" : "SIGHUP handled");
     }
 }
 
