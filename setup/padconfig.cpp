@@ -20,27 +20,8 @@ int joystick_physical_button[NUM_VIRTUAL_BUTTONS] = {0, 1,  2,  3,  4,  5,  6,  
 
 const char *const pad_disconnected_text = "The controller was disconnected.";
 
-static TS_RawEventHook capture_hook = nullptr;
-static void *capture_hook_data = nullptr;
+static bool capture_open; // a capture, calibration or device choice holds the devices
 static void (*device_listener)(void) = nullptr;
-
-static int OnPadEvent(SDL_Event *event, void *user_data)
-{
-    if (capture_hook != nullptr && capture_hook(event, capture_hook_data))
-        return 1;
-    if ((event->type == SDL_JOYDEVICEADDED || event->type == SDL_JOYDEVICEREMOVED) &&
-        device_listener != nullptr)
-        device_listener();
-    return 0;
-}
-
-static void InstallPadHook(void)
-{
-    if (capture_hook != nullptr || device_listener != nullptr)
-        TS_SetRawEventHook(OnPadEvent, nullptr);
-    else
-        TS_SetRawEventHook(nullptr, nullptr);
-}
 
 // SDL stops looking for devices when every joystick event is off: these two keep it looking.
 static void FollowDevices(void)
@@ -53,20 +34,22 @@ static void FollowDevices(void)
 
 void SetPadCaptureHook(TS_RawEventHook hook, void *user_data)
 {
-    capture_hook = hook;
-    capture_hook_data = user_data;
-    InstallPadHook();
+    // Only a window that waits for a device's press takes the events first, since while a raw
+    // hook is installed the controllers drive nothing; the configuration window itself is
+    // driven by them like any other.
+    capture_open = hook != nullptr;
+    TS_SetRawEventHook(hook, user_data);
     if (hook == nullptr)
         FollowDevices();
 }
 
 void SetPadDeviceListener(void (*listener)(void))
 {
-    if (listener == nullptr && device_listener != nullptr && capture_hook == nullptr) {
+    if (listener == nullptr && device_listener != nullptr && !capture_open) {
         SDL_EventState(SDL_JOYDEVICEADDED, SDL_DISABLE);
         SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_DISABLE);
     }
     device_listener = listener;
-    InstallPadHook();
+    TS_SetJoystickDeviceListener(listener);
     FollowDevices();
 }

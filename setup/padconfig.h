@@ -27,10 +27,11 @@ extern int joystick_physical_button[NUM_VIRTUAL_BUTTONS];
 // away before a press was taken; nothing is bound to it then.
 extern const char *const pad_disconnected_text;
 
-// The gamepad windows share the toolkit's one raw event hook through here. A capture, a
-// calibration or the device choice installs its hook (none removes it); it sees every event
-// first. While a device listener is set (the configuration window is open) device arrivals and
-// removals that the capture passes on call it, and those two events stay enabled even after a
-// capture turned joystick events off.
+// The gamepad windows reach the toolkit's raw event hook and its device listener through here.
+// A capture, a calibration or the device choice installs its hook (none removes it): it sees
+// every event first, and the controllers drive nothing meanwhile. While a device listener is set
+// (the configuration window is open) device arrivals and removals that no hook took call it,
+// and those two events stay enabled even after a capture turned joystick events off; the
+// controllers go on driving the window.
 void SetPadCaptureHook(TS_RawEventHook hook, void *user_data);
 void SetPadDeviceListener(void (*listener)(void));

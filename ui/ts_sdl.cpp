@@ -989,6 +989,7 @@ static SDL_JoystickID held_pad;
 static int held_button;
 static unsigned held_next;
 static int (*test_screen_keyboard)(void);
+static void (*device_listener)(void); // see TS_SetJoystickDeviceListener
 // The platform's input watch (input_watched) wakes the wait for controller input, so that SDL
 // need not poll the devices every millisecond while the screen rests; they are read once per
 // batch instead.
@@ -1119,6 +1120,11 @@ void TS_StopPadInput(void)
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+void TS_SetJoystickDeviceListener(void (*listener)(void))
+{
+    device_listener = listener;
+}
+
 int TS_PadCount(void)
 {
     return static_cast<int>(pads.size());
@@ -1136,9 +1142,12 @@ static void KeepPadEventsOn(void)
 {
     if (!pad_input || raw_hook != nullptr)
         return;
-    if (SDL_JoystickEventState(SDL_QUERY) != SDL_ENABLE)
+    // Asked of one event each: SDL's own query answers "on" while any event of the set is, and
+    // the gamepad window keeps the device arrivals on after a capture turned the rest off.
+    // Controller events come from the joystick's, so those must be on too.
+    if (SDL_EventState(SDL_JOYBUTTONDOWN, SDL_QUERY) != SDL_ENABLE)
         SDL_JoystickEventState(SDL_ENABLE);
-    if (SDL_GameControllerEventState(SDL_QUERY) != SDL_ENABLE)
+    if (SDL_EventState(SDL_CONTROLLERBUTTONDOWN, SDL_QUERY) != SDL_ENABLE)
         SDL_GameControllerEventState(SDL_ENABLE);
     // With the watch, SDL reads the devices here, not in every pump. A wake-up for input that
     // arrives from now on is queued anew.
@@ -1201,6 +1210,36 @@ static int StickKey(int x, int y)
     return y < 0 ? TS_KEY_UP : TS_KEY_DOWN;
 }
 
+// The joystick's own event of a controller's press, which SDL queues after the controller's.
+struct JoystickPress {
+    SDL_JoystickID which;
+    int button;
+    bool dropped;
+};
+
+static int KeepAllButPress(void *user_data, SDL_Event *event)
+{
+    JoystickPress *press = static_cast<JoystickPress *>(user_data);
+    if (press->dropped || event->type != SDL_JOYBUTTONDOWN ||
+        event->jbutton.which != press->which || event->jbutton.button != press->button)
+        return 1;
+    press->dropped = true;
+    return 0;
+}
+
+// A press that became a key is used up. A window it opens that waits for a device's press (the
+// device choice, a joystick's button capture or calibration) sees the joystick's events first,
+// and would otherwise take the joystick's half of that same press as its answer.
+static void DropJoystickPress(const PadDevice *pad, int button)
+{
+    SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(
+        pad->controller, static_cast<SDL_GameControllerButton>(button));
+    if (bind.bindType != SDL_CONTROLLER_BINDTYPE_BUTTON)
+        return;
+    JoystickPress press{pad->id, bind.value.button, false};
+    SDL_FilterEvents(KeepAllButPress, &press);
+}
+
 static int Hold(int key, SDL_JoystickID pad, int button)
 {
     held_key = key;
@@ -1216,6 +1255,12 @@ static int TranslatePad(SDL_Event *event)
     if (wake_event != 0 && event->type == wake_event)
         return -1; // the devices were read before this batch
     switch (event->type) {
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        if (device_listener != nullptr)
+            device_listener();
+        return -1;
+
     case SDL_CONTROLLERDEVICEADDED:
         if (pad_input)
             OpenPad(event->cdevice.which);
@@ -1226,12 +1271,14 @@ static int TranslatePad(SDL_Event *event)
         return -1;
 
     case SDL_CONTROLLERBUTTONDOWN: {
-        if (FindPad(event->cbutton.which) == nullptr)
+        const PadDevice *pad = FindPad(event->cbutton.which);
+        if (pad == nullptr)
             return -1;
         int button = event->cbutton.button;
         int key = PadCodeAllowed(PadButtonKey(button));
         if (key <= 0)
             return -1;
+        DropJoystickPress(pad, button);
         if (button >= SDL_CONTROLLER_BUTTON_DPAD_UP && button <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
             return Hold(key, event->cbutton.which, button);
         translated_from_pad = true;

@@ -168,6 +168,12 @@ void TS_SetRawEventHook(TS_RawEventHook hook, void *user_data);
 // A and B count, in TS_KEYS_RAW only B (Escape cancels a key capture); a plain joystick drives
 // nothing. Controllers attached or removed meanwhile start or stop driving at once.
 
+// Installs (or with none removes) the one listener of joystick arrivals and removals (plain
+// joysticks too), called by TS_NextKey for each SDL_JOYDEVICEADDED or SDL_JOYDEVICEREMOVED that
+// the raw hook passed on. Unlike a raw hook it leaves the controllers driving: a window that
+// only follows the devices is still driven by them.
+void TS_SetJoystickDeviceListener(void (*listener)(void));
+
 // A stick position (of 32767) past which the left stick counts as pushed.
 constexpr int TS_PAD_DEAD_ZONE = 16384;
 // A held direction's first repeat and the period of the following ones, in milliseconds: the

@@ -1,8 +1,8 @@
 // The setup driven by a game controller alone, as a player on a couch would: through the main
 // menu, the sound window and its music device, the multiplayer configuration and the quit
-// prompt's save; the actions window of the Y button; a button capture and an axis calibration,
-// which keep the controller's presses to themselves; and controllers plugged in and out while a
-// window is open. The devices are SDL's virtual ones under the dummy drivers.
+// prompt's save; the actions window of the Y button; a button capture, an axis calibration and
+// the device choice, which keep the controller's presses to themselves; and controllers plugged
+// in and out while a window is open. The devices are SDL's virtual ones under the dummy drivers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -256,6 +256,9 @@ TEST_F(PadNavigationTest, Calibration_LeavesTheControllerOutUntilItEnds)
     ASSERT_EQ(TopTitle(), "Gamepad/Joystick calibration");
     TS_Window *calibration = TS_TopWindow();
 
+    EXPECT_EQ(shelltest::FirstLabelText(calibration),
+              "Center the D-pad or joystick,\nand press a button.")
+        << "the A that opened it is no press of the calibration";
     pads.Press(stick, 0); // centred
     ASSERT_EQ(shelltest::FirstLabelText(calibration),
               "Push the D-pad or joystick up,\nand press the button.");
@@ -282,6 +285,53 @@ TEST_F(PadNavigationTest, Calibration_LeavesTheControllerOutUntilItEnds)
 
     pads.Press(pad, SDL_CONTROLLER_BUTTON_B);
     EXPECT_EQ(TS_WindowCount(), 0) << "B closes the window again";
+}
+
+TEST_F(PadNavigationTest, DeviceChoice_TakesTheControllersPressAsTheChoiceAndNeverAsAKey)
+{
+    int pad = AttachPad();
+    BindVorn();
+    OpenGamepadDialog();
+    TS_DrawDesktop();
+    ASSERT_EQ(TopTitle(), "Gamepad/Joystick configuration");
+    const std::string name = SDL_JoystickNameForIndex(pad);
+    // The rebuilt window's focus is on its "Controller" button; a Down would have moved it on
+    // to the axes, an Enter would have opened the choice again.
+    auto expect_rebuilt = [&](const char *press) {
+        EXPECT_EQ(TopTitle(), "Gamepad/Joystick configuration") << press;
+        EXPECT_EQ(TS_WindowCount(), 1) << press;
+        EXPECT_EQ(use_gamepad, 1) << press;
+        EXPECT_EQ(joystick_index, pad) << press;
+        EXPECT_EQ(Focused(), FindButton(TS_TopWindow(), name)) << press;
+    };
+
+    // The window itself is driven like any other, although it follows the devices.
+    TS_Widget *controller = Focused();
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_NE(Focused(), controller);
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    ASSERT_EQ(Focused(), controller);
+
+    // A presses "Controller"; that press is used up and chooses no device.
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(TopTitle(), "Gamepad/Joystick calibration");
+    TS_Window *choice = TS_TopWindow();
+    EXPECT_EQ(use_joystick, 0);
+    // The stick neither chooses nor moves anything.
+    pads.SetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    fixtures::Pump();
+    pads.SetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    fixtures::Pump();
+    ASSERT_EQ(TS_TopWindow(), choice);
+    EXPECT_EQ(shelltest::FirstLabelText(choice),
+              "Center the D-pad or joystick,\nand press a button.");
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    expect_rebuilt("D-pad down");
+
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(TopTitle(), "Gamepad/Joystick calibration") << "navigation is back";
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    expect_rebuilt("A");
 }
 
 TEST_F(PadNavigationTest, ControllersPluggedInAndOutDuringAWindowStartAndStopDriving)
