@@ -49,6 +49,16 @@ static int calibration_button = -1;
 static TS_Button *controller_button = nullptr;
 static PadAxisField *forward_axis_field = nullptr;
 static PadAxisField *turn_axis_field = nullptr;
+static TS_Window *config_window = nullptr;
+
+// The device settings from before the choice of an unknown joystick, which are stored when it is
+// chosen and put back when it goes away during the axis calibrations that follow.
+struct DeviceSettings {
+    int use_joystick, use_gamepad, gamepad_type, joystick_index;
+    std::string joystick_guid;
+    int x_axis, x_invert, y_axis, y_invert;
+};
+static DeviceSettings before_choice;
 
 void BindGamepadSettings(void)
 {
@@ -564,11 +574,45 @@ static const PadSetting *ControllerPreset(SDL_Joystick *device)
     return preset;
 }
 
+static DeviceSettings CurrentDeviceSettings(void)
+{
+    return {use_joystick,
+            use_gamepad,
+            gamepad_type,
+            joystick_index,
+            joystick_guid != nullptr ? joystick_guid : "",
+            joystick_x_axis,
+            joystick_x_invert,
+            joystick_y_axis,
+            joystick_y_invert};
+}
+
+// An unknown joystick went away while its axes were being calibrated: nothing stays bound to it.
+// The window is rebuilt, as at every end of a choice, since its fields' mode may differ now.
+static void ForgetUnknownJoystick(void)
+{
+    const DeviceSettings &s = before_choice;
+    use_joystick = s.use_joystick;
+    use_gamepad = s.use_gamepad;
+    gamepad_type = s.gamepad_type;
+    joystick_index = s.joystick_index;
+    free(joystick_guid);
+    joystick_guid = M_DupString(s.joystick_guid.c_str());
+    joystick_x_axis = s.x_axis;
+    joystick_x_invert = s.x_invert;
+    joystick_y_axis = s.y_axis;
+    joystick_y_invert = s.y_invert;
+    if (config_window != nullptr) {
+        TS_Connect(config_window, "closed", ReopenGamepadDialog, nullptr);
+        TS_CloseWindow(config_window);
+    }
+}
+
 // Continuation of the forward axis's calibration for an unknown joystick.
 static void CalibrateTurnAxis(void)
 {
     if (turn_axis_field != nullptr)
-        StartAxisCalibration(turn_axis_field, calibration_button, nullptr);
+        StartAxisCalibration(turn_axis_field, calibration_button, nullptr, ForgetUnknownJoystick);
 }
 
 // The device index the device with this instance id has now; -1 when it is gone.
@@ -630,6 +674,7 @@ int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
         return 1;
     }
 
+    before_choice = CurrentDeviceSettings();
     char guid[GUID_TEXT_SIZE];
     SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(device), guid, sizeof(guid));
     free(joystick_guid);
@@ -652,7 +697,8 @@ int OnDeviceChoiceEvent(SDL_Event *event, void *user_data)
             // Closing rebuilds the configuration window: the axis fields are the new ones.
             TS_CloseWindow(calibration_window);
             if (forward_axis_field != nullptr)
-                StartAxisCalibration(forward_axis_field, calibration_button, CalibrateTurnAxis);
+                StartAxisCalibration(forward_axis_field, calibration_button, CalibrateTurnAxis,
+                                     ForgetUnknownJoystick);
             return 1;
         }
     }
@@ -731,6 +777,7 @@ static void ForgetConfigWindow(TS_Widget *window, void *user_data)
     controller_button = nullptr;
     forward_axis_field = nullptr;
     turn_axis_field = nullptr;
+    config_window = nullptr;
     if (window_subsystem_open) {
         window_subsystem_open = 0;
         SetPadDeviceListener(nullptr);
@@ -742,6 +789,7 @@ void OpenGamepadDialog(void)
 {
     TS_Window *window = NewButtonsWindow("Gamepad/Joystick configuration");
     TS_WindowSetHelp(window, "/setup-gamepad");
+    config_window = window;
 
     PadAxisField *strafe = NewPadAxisField(&joystick_strafe_axis, &joystick_strafe_invert,
                                            &joystick_strafe_dead_zone, 0);
@@ -843,6 +891,7 @@ void ResetGamepadForTest(void)
     SetPadDeviceListener(nullptr);
     SetPadCaptureHook(nullptr, nullptr);
     controller_button = nullptr;
+    config_window = nullptr;
     CloseOpenJoysticks();
     ClosePadSubsystem();
     use_joystick = 0;

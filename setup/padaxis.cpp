@@ -316,7 +316,11 @@ static int OnAxisCalibrationEvent(SDL_Event *event, void *user_data)
         *field->variable = saved_axis;
         *field->invert = saved_invert;
         field->continuation = nullptr;
+        PadAxisContinuation device_gone = field->device_gone;
         TS_CloseWindow(field->window);
+        // It may rebuild the window that holds the field: the field is not used after it.
+        if (device_gone != nullptr)
+            device_gone();
         TS_ShowMessage(nullptr, "%s", pad_disconnected_text);
         return 0;
     }
@@ -358,7 +362,8 @@ static void OnAxisCalibrationClosed(TS_Widget *window, void *user_data)
     field->prompt = nullptr;
 }
 
-void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation continuation)
+void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation continuation,
+                          PadAxisContinuation on_device_gone)
 {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
         return;
@@ -394,4 +399,5 @@ void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation c
     TS_Connect(window, "closed", OnAxisCalibrationClosed, field);
     SetPadCaptureHook(OnAxisCalibrationEvent, field);
     field->continuation = continuation;
+    field->device_gone = on_device_gone;
 }

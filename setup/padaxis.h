@@ -18,7 +18,8 @@ constexpr int PAD_AXIS_HAT = 1 << 17;
 constexpr int PAD_HAT_HORIZONTAL = 1;
 constexpr int PAD_HAT_VERTICAL = 2;
 
-// Called once a calibration has completed.
+// Called once a calibration has completed (or, as StartAxisCalibration's on_device_gone, once it
+// has ended because its device went away).
 typedef void (*PadAxisContinuation)(void);
 
 struct PadAxisField : TS_Widget {
@@ -33,6 +34,7 @@ struct PadAxisField : TS_Widget {
     int stage;                        // 0 centre, 1 first direction, 2 second button
     int button;                       // the device button that confirms each step
     PadAxisContinuation continuation; // none, or what runs after the calibration completed
+    PadAxisContinuation device_gone;  // none, or what runs when the device went away meanwhile
 };
 
 // A field at least 20 cells wide on the three variables (which must outlive it). Controller mode
@@ -45,9 +47,13 @@ PadAxisField *NewPadAxisField(int *axis, int *invert, int *dead_zone, int vertic
 // for the centre position and takes the button pressed there; a button of 0 or more starts at
 // the first direction with that button. Axes held off-centre when the button becomes known are
 // reported on standard output and never chosen. Values of finished stages stay when the user
-// aborts. When the device does not open, a message says so and nothing changes; when the
-// subsystem does not start, nothing happens.
-void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation continuation);
+// aborts. When the device goes away meanwhile, the axis and invert flag get back the values they
+// had at the start, the continuation does not run, on_device_gone (when given) runs once the
+// calibration window has closed, and then a message says the device went away; the field may be
+// destroyed by on_device_gone. When the device does not open, a message says so and nothing
+// changes; when the subsystem does not start, nothing happens.
+void StartAxisCalibration(PadAxisField *field, int button, PadAxisContinuation continuation,
+                          PadAxisContinuation on_device_gone = nullptr);
 
 // Controller mode's "Configure axis" window: invert check box and dead zone (10-90).
 void OpenAxisOptions(PadAxisField *field);

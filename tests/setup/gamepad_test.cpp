@@ -347,6 +347,62 @@ TEST_F(GamepadTest, DeviceChoice_EndsSayingSoWhenEveryOpenedDeviceIsUnplugged)
     EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "the choice gave its devices back";
 }
 
+TEST_F(GamepadTest, DeviceChoice_OfAnUnknownJoystickUnpluggedWhileCalibratingKeepsTheDeviceBefore)
+{
+    // Unplugged during the forward axis's calibration, or during the turn axis's after the
+    // forward one finished: in both, the game controller configured before stays configured.
+    for (bool forward_done : {false, true}) {
+        SCOPED_TRACE(forward_done ? "during the turn axis" : "during the forward axis");
+        Reset();
+        Bind(0);
+        int pad = pads.Attach(padtest::FullController("Fenlow Kept Pad"));
+        int stick = pads.Attach({"Fenlow Mystery Stick", false, 3, 10, 0});
+        Configure(pad, true);
+        std::string guid = Guid(pad);
+        gamepad_type = 1;
+        joystick_x_axis = 2;
+        joystick_y_axis = 3;
+        joystick_x_invert = joystick_y_invert = 1;
+
+        testing::internal::CaptureStdout();
+        Choose(stick, 2);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(TopText(), "Push the D-pad or joystick up,\nand press the button.");
+        ASSERT_EQ(use_gamepad, 0) << "the unknown joystick is configured while it calibrates";
+        if (forward_done) {
+            pads.SetAxis(stick, 1, -30000);
+            testing::internal::CaptureStdout();
+            pads.Press(stick, 2);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(TopText(), "Push the D-pad or joystick to the\nleft, and press the button.");
+            ASSERT_EQ(joystick_y_axis, 1);
+        }
+
+        SDL_JoystickDetachVirtual(stick);
+        fixtures::Pump();
+        EXPECT_EQ(TopText(), pad_disconnected_text);
+        EXPECT_EQ(TS_WindowCount(), 2) << "over the configuration window";
+        EXPECT_EQ(use_joystick, 1);
+        EXPECT_EQ(use_gamepad, 1);
+        EXPECT_EQ(gamepad_type, 1);
+        EXPECT_EQ(joystick_guid, guid);
+        EXPECT_EQ(joystick_index, pad);
+        EXPECT_EQ(joystick_x_axis, 2);
+        EXPECT_EQ(joystick_x_invert, 1);
+        EXPECT_EQ(joystick_y_axis, 3);
+        EXPECT_EQ(joystick_y_invert, 1);
+
+        TS_CloseWindow(TS_TopWindow());
+        EXPECT_EQ(TopTitle(), CONFIG_TITLE);
+        EXPECT_EQ(ControllerLabel(), "Fenlow Kept Pad");
+        EXPECT_TRUE(Shows("Swap L and R sticks")) << "rebuilt in controller mode";
+        EXPECT_TRUE(Shows("Right Y")) << "the forward axis as the controller had it";
+        Picture(forward_done ? "gamepad-unplugged-turn" : "gamepad-unplugged-forward");
+        fixtures::CloseAllWindows();
+        EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "every device and subsystem given back";
+    }
+}
+
 TEST_F(GamepadTest, Window_ControllerLabelFollowsItsDeviceUnpluggedAndPluggedBackIn)
 {
     pads.Attach({"Fenlow Pad A", true, 6, 15, 0, 0x2b4d, 0x0010});

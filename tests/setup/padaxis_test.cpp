@@ -201,13 +201,18 @@ TEST_F(PadAxisTest, Calibration_AbortKeepsWhatFinishedStagesStored)
 
 TEST_F(PadAxisTest, Calibration_EndsWithNothingStoredWhenItsDeviceIsUnplugged)
 {
-    static int continued;
-    continued = 0;
+    static int continued, gone, windows_when_gone;
+    continued = gone = windows_when_gone = 0;
     joystick_y_axis = 3;
     joystick_y_invert = 1;
     PadAxisField *field = Forward();
     // Half of a pair stored, a continuation waiting: neither counts once the device is gone.
-    StartAxisCalibration(field, 0, [] { ++continued; });
+    StartAxisCalibration(
+        field, 0, [] { ++continued; },
+        [] {
+            ++gone;
+            windows_when_gone = TS_WindowCount();
+        });
     Hold(7, true);
     pads.Press(stick, 0);
     ASSERT_EQ(TopText(), DOWN);
@@ -220,6 +225,8 @@ TEST_F(PadAxisTest, Calibration_EndsWithNothingStoredWhenItsDeviceIsUnplugged)
     EXPECT_EQ(joystick_y_axis, 3);
     EXPECT_EQ(joystick_y_invert, 1);
     EXPECT_EQ(continued, 0);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(windows_when_gone, 1) << "told after its window closed, before the message";
     fixtures::CloseAllWindows();
     EXPECT_TRUE(pads.OnlyOwnHoldRemains()) << "the calibration gave its subsystem back";
 }
