@@ -2,6 +2,7 @@
 #include "setup/keyinput.h"
 
 #include "ui/ts_screen.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
@@ -76,6 +77,7 @@ KeyBindingField *NewKeyBindingField(int *variable)
     KeyBindingField *field = TS_AllocWidget<KeyBindingField>();
     TS_WidgetInit(field, &key_field_ops);
     TS_SpeechDescribeKind(&key_field_ops, DescribeKeyField);
+    TS_PadActionsDeclareKind(&key_field_ops, TS_KEY_DEL, "Clear"); // Delete, for a controller
     field->variable = variable;
     return field;
 }

@@ -13,8 +13,9 @@ struct KeyBindingField : TS_Widget {
 
 // A new field over variable (which must outlive it). Enter or a left click opens the capture
 // window; Backspace or Delete clear the binding to 0 without a signal (and are left to the
-// containers). After a capture begun without Shift has stored a key, "set" is emitted on the
-// field while the variable already holds the new key.
+// containers); a controller's actions window offers Delete as "Clear". After a capture begun
+// without Shift has stored a key, "set" is emitted on the field while the variable already holds
+// the new key.
 KeyBindingField *NewKeyBindingField(int *variable);
 
 // Opens the capture window "Press the new key..." for the field, on top of the desktop. Escape

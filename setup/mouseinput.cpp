@@ -2,6 +2,7 @@
 #include "setup/mouseinput.h"
 
 #include "setup/keyinput.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_window.h"
 #include "ui/ts_speech.h"
@@ -96,6 +97,7 @@ MouseButtonField *NewMouseButtonField(int *variable)
     MouseButtonField *field = TS_AllocWidget<MouseButtonField>();
     TS_WidgetInit(field, &mouse_field_ops);
     TS_SpeechDescribeKind(&mouse_field_ops, DescribeMouseField);
+    TS_PadActionsDeclareKind(&mouse_field_ops, TS_KEY_DEL, "Clear"); // Delete, for a controller
     field->variable = variable;
     return field;
 }

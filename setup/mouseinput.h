@@ -12,6 +12,7 @@ struct MouseButtonField : TS_Widget {
 
 // A new field over variable (which must outlive it). Button values: 0 left, 1 right, 2 middle,
 // 3 wheel up, 4 wheel down, 5 and up the further buttons. Enter or a left click opens the
-// capture window; Backspace or Delete set -1 without a signal (and are left to the containers).
-// After a capture begun without Shift has stored a button, "set" is emitted on the field.
+// capture window; Backspace or Delete set -1 without a signal (and are left to the containers),
+// and a controller's actions window offers Delete as "Clear". After a capture begun without Shift
+// has stored a button, "set" is emitted on the field.
 MouseButtonField *NewMouseButtonField(int *variable);

@@ -10,6 +10,7 @@
 #include "ui/ts_checkbox.h"
 #include "ui/ts_label.h"
 #include "ui/ts_screen.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_spinctrl.h"
 #include "ui/ts_strut.h"
@@ -173,6 +174,9 @@ PadAxisField *NewPadAxisField(int *axis, int *invert, int *dead_zone, int vertic
     TS_WidgetInit(field, use_gamepad ? &controller_axis_ops : &joystick_axis_ops);
     TS_SpeechDescribeKind(&controller_axis_ops, DescribeControllerAxis);
     TS_SpeechDescribeKind(&joystick_axis_ops, DescribeJoystickAxis);
+    // Delete, for a controller.
+    TS_PadActionsDeclareKind(&controller_axis_ops, TS_KEY_DEL, "Clear");
+    TS_PadActionsDeclareKind(&joystick_axis_ops, TS_KEY_DEL, "Clear");
     field->variable = axis;
     field->invert = invert;
     field->dead_zone = dead_zone;

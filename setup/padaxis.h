@@ -40,7 +40,7 @@ struct PadAxisField : TS_Widget {
 // A field at least 20 cells wide on the three variables (which must outlive it). Controller mode
 // when use_gamepad is non-zero at creation, else joystick mode. Enter or a left click calibrates
 // (joystick mode) or opens "Configure axis" (controller mode); Backspace or Delete store -1 and
-// go on to the container.
+// go on to the container (a controller's actions window offers Delete as "Clear").
 PadAxisField *NewPadAxisField(int *axis, int *invert, int *dead_zone, int vertical);
 
 // Calibrates the field from the configured device (joystick_index). Button -1 starts by asking

@@ -7,6 +7,7 @@
 #include "core/i_system.h"
 #include "setup/padconfig.h"
 #include "ui/ts_screen.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_utf8.h"
 #include "ui/ts_window.h"
@@ -215,6 +216,9 @@ PadButtonField *NewPadButtonField(int *variable)
     TS_WidgetInit(field, use_gamepad ? &controller_field_ops : &joystick_field_ops);
     TS_SpeechDescribeKind(&controller_field_ops, DescribeControllerField);
     TS_SpeechDescribeKind(&joystick_field_ops, DescribeJoystickField);
+    // Delete, for a controller.
+    TS_PadActionsDeclareKind(&controller_field_ops, TS_KEY_DEL, "Clear");
+    TS_PadActionsDeclareKind(&joystick_field_ops, TS_KEY_DEL, "Clear");
     field->variable = variable;
     return field;
 }

@@ -26,7 +26,8 @@ struct PadButtonField : TS_Widget {
 
 // A field of width 10 on variable (the caller's, which must outlive it). Controller mode when
 // use_gamepad is non-zero at creation, else joystick mode; the mode never changes afterwards.
-// Enter or a left click captures; Backspace or Delete store -1 and go on to the container.
+// Enter or a left click captures; Backspace or Delete store -1 and go on to the container (a
+// controller's actions window offers Delete as "Clear").
 PadButtonField *NewPadButtonField(int *variable);
 
 // Renumbers the bindings so that every bound joyb_ variable uses its own virtual button, keeping

@@ -1,13 +1,16 @@
 // The setup driven by a game controller alone, as a player on a couch would: through the main
 // menu, the sound window and its music device, the multiplayer configuration and the quit
-// prompt's save; the actions window of the Y button; a button capture, an axis calibration and
-// the device choice, which keep the controller's presses to themselves; and controllers plugged
-// in and out while a window is open. The devices are SDL's virtual ones under the dummy drivers.
+// prompt's save; the actions window of the Y button, with a binding field's "Clear"; a button
+// capture, an axis calibration and the device choice, which keep the controller's presses to
+// themselves; and controllers plugged in and out while a window is open. The devices are SDL's
+// virtual ones under the dummy drivers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "setup/keyinput.h"
+#include "setup/mouseinput.h"
 #include "setup/padaxis.h"
 #include "setup/padbutton.h"
 #include "tests/setup/dialog_fixture.h"
@@ -198,6 +201,93 @@ TEST_F(PadNavigationTest, Y_ListsTheTopWindowsActionsAndPressesTheChosenOne)
     TS_WindowSetAction(TS_TopWindow(), 2, go);
     pads.Press(pad, SDL_CONTROLLER_BUTTON_START);
     EXPECT_EQ(launched, 1);
+}
+
+TEST_F(PadNavigationTest, Y_ClearsTheFocusedKeyBindingAndTheClearedKeyIsSaved)
+{
+    int pad = AttachPad();
+    TS_Window *menu = Start("vorn");
+    ASSERT_TRUE(MoveTo(pad, FindButton(menu, "Configure Keyboard")));
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(TopTitle(), "Keyboard configuration");
+    TS_Window *keyboard = TS_TopWindow();
+    KeyBindingField *fire = nullptr;
+    for (KeyBindingField *field : shelltest::FindAll<KeyBindingField>(
+             keyboard, shelltest::OpsOf(NewKeyBindingField(&key_fire)))) {
+        if (field->variable == &key_fire)
+            fire = field;
+    }
+    ASSERT_TRUE(MoveTo(pad, fire));
+    ASSERT_NE(key_fire, 0);
+
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
+    TS_Window *actions = TS_PadActionsWindow();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(shelltest::ButtonLabels(actions),
+              (std::vector<std::string>{"Close", "Test", "Select", "Clear", "Help"}));
+    if (const char *folder = getenv("FENLOW_SAVE_SCREENS")) {
+        TS_DrawDesktop();
+        EXPECT_TRUE(screen.SaveImage(std::string(folder) + "/pad_binding_actions.bmp"));
+    }
+    ASSERT_TRUE(MoveTo(pad, FindButton(actions, "Clear")));
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(TS_TopWindow(), keyboard);
+    EXPECT_EQ(Focused(), fire);
+    EXPECT_EQ(key_fire, 0);
+
+    // Back to the menu, Quit, and "Yes" saves the binding as no key.
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(TS_TopWindow(), menu);
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_B);
+#if FENLOW_TESTS_POSIX
+    EXPECT_EXIT(pads.Press(pad, SDL_CONTROLLER_BUTTON_A), ::testing::ExitedWithCode(0), "");
+    std::string main_file = fixtures::ReadTextFile(dir.file("default.cfg"));
+    EXPECT_EQ(Saved(main_file, "key_fire"), "0") << main_file;
+#endif
+}
+
+TEST_F(PadNavigationTest, Y_OffersClearOnEveryBindingFieldKind)
+{
+    int pad = AttachPad();
+    BindVorn();
+    use_gamepad = 1;
+    struct Case {
+        const char *kind;
+        TS_Widget *(*make)(int *variable);
+        int none;
+    };
+    const Case cases[] = {
+        {"key", [](int *v) -> TS_Widget * { return NewKeyBindingField(v); }, 0},
+        {"mouse button", [](int *v) -> TS_Widget * { return NewMouseButtonField(v); }, -1},
+        {"gamepad button", [](int *v) -> TS_Widget * { return NewPadButtonField(v); }, -1},
+        {"gamepad axis",
+         [](int *v) -> TS_Widget * {
+             return NewPadAxisField(v, &joystick_x_invert, &joystick_x_dead_zone, 0);
+         },
+         -1},
+    };
+    for (const Case &c : cases) {
+        int variable = 2;
+        TS_Window *window = TS_NewWindow("Fields");
+        TS_TableAdd(window, c.make(&variable));
+        TS_DrawDesktop();
+        pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
+        ASSERT_NE(TS_PadActionsWindow(), nullptr) << c.kind;
+        TS_Button *clear = FindButton(TS_PadActionsWindow(), "Clear");
+        ASSERT_TRUE(MoveTo(pad, clear)) << c.kind;
+        pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(variable, c.none) << c.kind;
+        EXPECT_EQ(TS_TopWindow(), window) << c.kind;
+        fixtures::CloseAllWindows();
+    }
+    // A window whose focused widget has no extra action lists none.
+    TS_Window *window = TS_NewWindow("Buttons");
+    TS_TableAdd(window, TS_NewButton("Plain"));
+    TS_DrawDesktop();
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
+    ASSERT_NE(TS_PadActionsWindow(), nullptr);
+    EXPECT_EQ(shelltest::ButtonLabels(TS_PadActionsWindow()),
+              (std::vector<std::string>{"Close", "Select"}));
 }
 
 TEST_F(PadNavigationTest, ButtonCapture_KeepsTheControllersPressAndNavigationResumesAfter)
