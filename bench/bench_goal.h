@@ -5,7 +5,8 @@
 //     GOAL <name> figure=<number><unit> bare=<number><unit> ratio=<number> goal=<op><number>
 //     met=<yes|no>
 //
-// (bare=- ratio=- for a goal with an absolute bound), and exits with status 1 when any goal was
+// (bare=- ratio=- for a goal with an absolute bound, unless a bare is shown beside it for
+// reference), and exits with status 1 when any goal was
 // missed, after printing every line. scripts/bench.sh gathers these lines into one table.
 //
 // Google Benchmark calls a benchmark function several times while it settles on an iteration
@@ -31,6 +32,9 @@ struct Goal {
     double figure = 0;
     double bare = 0;
     bool has_bare = false;
+    // With a bare: the bound applies to the figure itself, and the bare is shown beside it for
+    // reference (a count that must stay 0 beside the same count without the feature).
+    bool bare_for_reference = false;
     std::string unit;
     bool at_least = false; // the bound is a floor ("goal=>=") rather than a ceiling
     double bound = 0;
@@ -39,7 +43,7 @@ struct Goal {
     bool unmeasured = false;
 
     double ratio() const { return bare > 0 ? figure / bare : INFINITY; }
-    double compared() const { return has_bare ? ratio() : figure; }
+    double compared() const { return has_bare && !bare_for_reference ? ratio() : figure; }
     bool met() const
     {
         if (unmeasured || std::isnan(compared()))
@@ -86,6 +90,22 @@ inline void GoalAtMost(const std::string &name, double figure, const char *unit,
     Goal goal;
     goal.name = name;
     goal.figure = figure;
+    goal.unit = unit;
+    goal.bound = bound;
+    Record(goal);
+}
+
+// Goal: figure <= bound, as GoalAtMost, with the bare measured in the same run shown beside it;
+// the ratio is printed as "-" when the bare is 0.
+inline void GoalAtMostBesideBare(const std::string &name, double figure, double bare,
+                                 const char *unit, double bound)
+{
+    Goal goal;
+    goal.name = name;
+    goal.figure = figure;
+    goal.bare = bare;
+    goal.has_bare = true;
+    goal.bare_for_reference = true;
     goal.unit = unit;
     goal.bound = bound;
     Record(goal);
@@ -153,7 +173,9 @@ inline std::string GoalLine(const Goal &goal)
     line += goal.unmeasured ? "-" : FormatNumber(goal.figure) + goal.unit;
     if (goal.has_bare && !goal.unmeasured) {
         line += " bare=" + FormatNumber(goal.bare) + goal.unit;
-        line += " ratio=" + FormatNumber(goal.ratio());
+        line +=
+            " ratio=" + (goal.bare_for_reference && goal.bare == 0 ? std::string("-")
+                                                                   : FormatNumber(goal.ratio()));
     } else {
         line += " bare=- ratio=-";
     }

@@ -21,8 +21,10 @@
 // server with a game controller attached (SDL's virtual one), left alone for 5 s in the main
 // loop's own passes. Goal pad_menu_rest_wakeups: the main thread wakes 0 times while it rests
 // (its context switches over the rest, less the one sleep the helper's event ends), and goal
-// pad_menu_rest_passes: the main loop runs 0 passes. The same rest without a controller is
-// counted beside it (no_pad_wakeups) for reference.
+// pad_menu_rest_passes: the main loop runs 0 passes. The same rest without a controller is the
+// bare, shown beside each goal. Three rests of each kind alternate, and each figure is the most
+// of its three: a bound of 0 must hold in every rest, which a median would not show. Both goals
+// are unmeasured unless the controller drove the setup (one was open) at the end of every rest.
 #include "bench/bench_goal.h"
 #include "config/m_config.h"
 #include "config/m_controls.h"
@@ -48,6 +50,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -339,15 +342,44 @@ static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
     fenlow_bench::GoalAtMost(service_goal, static_cast<double>(service), "", 0);
 }
 
+// The main menu at rest for seconds with a virtual game controller attached; answers the
+// main thread's wake-ups as RestAtMenu does and the controllers driving at the rest's end.
+static long long RestAtMenuWithPad(const std::string &program, int seconds, long long *passes,
+                                   int *pads)
+{
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.vendor_id = 0x045e;
+    desc.product_id = 0x028e;
+    desc.name = "Fenlow Bench Pad";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    OpenMainMenuAsTheProgramDoes(program);
+    long long wakeups = RestAtMenu(seconds, passes);
+    *pads = TS_PadCount(); // started at the rest's first wait
+    CloseEverything();
+    if (index >= 0)
+        SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    return wakeups;
+}
+
 static void BM_PadMainMenuRest(benchmark::State &state)
 {
+    const char *wakeups_goal = "pad_menu_rest_wakeups";
+    const char *passes_goal = "pad_menu_rest_passes";
+    auto unmeasured = [&](const char *why) {
+        fenlow_bench::GoalUnmeasured(wakeups_goal, true, 0);
+        fenlow_bench::GoalUnmeasured(passes_goal, true, 0);
+        state.SkipWithError(why);
+    };
     xsession::XServer x;
-    if (!x.Start()) {
-        state.SkipWithError("no X server could be started");
-        fenlow_bench::GoalUnmeasured("pad_menu_rest_wakeups", false, 0);
-        fenlow_bench::GoalUnmeasured("pad_menu_rest_passes", false, 0);
-        return;
-    }
+    if (!x.Start())
+        return unmeasured("no X server could be started");
     fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
     fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
     fixtures::TempDir dir;
@@ -357,39 +389,37 @@ static void BM_PadMainMenuRest(benchmark::State &state)
     // A private X server's window may never get the focus, without which SDL drops pad input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 
-    const int seconds = 5;
+    const int seconds = 5, rests = 3;
     long long wakeups = 0, passes = 0, bare_wakeups = 0, bare_passes = 0;
+    int fewest_pads = 1, most_pads = 1;
     for (auto _ : state) {
-        OpenMainMenuAsTheProgramDoes(program);
-        bare_wakeups = RestAtMenu(seconds, &bare_passes);
-        CloseEverything();
+        for (int rest = 0; rest < rests; ++rest) {
+            long long rest_passes = 0;
+            OpenMainMenuAsTheProgramDoes(program);
+            bare_wakeups = std::max(bare_wakeups, RestAtMenu(seconds, &rest_passes));
+            bare_passes = std::max(bare_passes, rest_passes);
+            CloseEverything();
 
-        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = 6;
-        desc.nbuttons = 15;
-        desc.vendor_id = 0x045e;
-        desc.product_id = 0x028e;
-        desc.name = "Fenlow Bench Pad";
-        int index = SDL_JoystickAttachVirtualEx(&desc);
-        OpenMainMenuAsTheProgramDoes(program);
-        wakeups = RestAtMenu(seconds, &passes);
-        state.counters["pads"] = TS_PadCount(); // started at the rest's first wait
-        CloseEverything();
-        if (index >= 0)
-            SDL_JoystickDetachVirtual(index);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        state.SetIterationTime(2.0 * seconds);
+            int pads = 0;
+            wakeups = std::max(wakeups, RestAtMenuWithPad(program, seconds, &rest_passes, &pads));
+            passes = std::max(passes, rest_passes);
+            fewest_pads = std::min(fewest_pads, pads);
+            most_pads = std::max(most_pads, pads);
+        }
+        state.SetIterationTime(2.0 * rests * seconds);
     }
     state.counters["wakeups"] = static_cast<double>(wakeups);
     state.counters["passes"] = static_cast<double>(passes);
     state.counters["no_pad_wakeups"] = static_cast<double>(bare_wakeups);
     state.counters["no_pad_passes"] = static_cast<double>(bare_passes);
-    fenlow_bench::GoalAtMost("pad_menu_rest_wakeups", static_cast<double>(wakeups), "", 0);
-    fenlow_bench::GoalAtMost("pad_menu_rest_passes", static_cast<double>(passes), "", 0);
+    state.counters["pads"] = fewest_pads;
+    // Without exactly one controller driving, the rest says nothing about a controller's cost.
+    if (fewest_pads != 1 || most_pads != 1)
+        return unmeasured("the controller did not drive the setup during every rest");
+    fenlow_bench::GoalAtMostBesideBare(wakeups_goal, static_cast<double>(wakeups),
+                                       static_cast<double>(bare_wakeups), "", 0);
+    fenlow_bench::GoalAtMostBesideBare(passes_goal, static_cast<double>(passes),
+                                       static_cast<double>(bare_passes), "", 0);
 }
 
 BENCHMARK_CAPTURE(BM_WaitWakeups, idle, false)->Iterations(1)->UseManualTime();
