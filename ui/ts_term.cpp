@@ -127,9 +127,11 @@ static int AnsiColour(int index)
     return order[index & 7] + (index & 8);
 }
 
+// Curses takes colours in thousandths, and terminals turn them back into 0-255 by truncation:
+// rounded up, every value comes back as itself (170 made 666 would come back as 169).
 static int ScaleTo1000(int v)
 {
-    return v * 1000 / 255;
+    return (v * 1000 + 254) / 255;
 }
 
 // Eight colours need only 64 pairs, as many as a plain terminal type has: pair 0, the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/i_system.h"
+#include "ui/ts_screen.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -149,6 +150,7 @@ class TermChild
     bool Start(const char *term, void (*body)(void), void (*before_open)(void) = nullptr)
     {
         struct winsize size = {30, 100, 0, 0};
+        fflush(stdout); // nothing of the parent's own output is written again by the child
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ < 0)
             return false;
@@ -422,6 +424,59 @@ TEST(TermRestoreTest, AProgramWhoseTerminalGoesAwayEndsAsAHangUpDoes)
         child.CloseMaster();
         EXPECT_EQ(child.Wait(5000), 128 + SIGHUP)
             << (ignored ? "SIGHUP ignored" : "SIGHUP handled");
+    }
+}
+
+// The child's side of the colour tests: bright white on blue in the first cell, light grey on
+// black in the second, presented and closed.
+void PresentTwoColours(void)
+{
+    unsigned char *cells = TS_ScreenBuffer();
+    cells[0] = 'A';
+    cells[1] = TS_COLOUR_WHITE | TS_COLOUR_BLUE << 4;
+    cells[2] = 'B';
+    cells[3] = TS_COLOUR_GREY | TS_COLOUR_BLACK << 4;
+    TS_PresentAll();
+    TS_ScreenClose();
+    _exit(0);
+}
+
+// Colours as the terminal type allows: 8 colours show bright ones as bold; 16 colours have the
+// bright ones of their own; a terminal that can change its colours gets its first 16 set to the
+// exact palette, and back at the close; direct colour takes the palette's values themselves.
+TEST(TermColourTest, ShowsThePaletteAsTheTerminalTypeAllows)
+{
+    struct ColourCase {
+        const char *term;
+        std::vector<std::string> written, not_written;
+    };
+    const std::string palette_set = "\033]4;";
+    const ColourCase cases[] = {
+        {"xterm", {"\033[0;1m\033[37m\033[44mA"}, {"\033[97m", palette_set}},
+        {"screen-16color", {"\033[97m\033[44mA", "\033[37m\033[40mB"}, {palette_set}},
+        // The palette's blue is the terminal's colour 4, its bright cyan the terminal's 14.
+        {"xterm-16color",
+         {"\033]4;4;rgb:00/00/AA", "\033]4;14;rgb:55/FF/FF", "\033[97m\033[44mA", "\033]104"},
+         {}},
+        {"xterm-256color",
+         {"\033]4;4;rgb:00/00/AA", "\033]4;3;rgb:AA/55/00", "\033[97m\033[44mA", "\033]104"},
+         {}},
+        {"xterm-direct",
+         {"\033[38:2::255:255:255m\033[48:2::0:0:170mA", "\033[38:2::170:170:170m"},
+         {palette_set}},
+    };
+    for (const ColourCase &c : cases) {
+        TermChild child;
+        ASSERT_TRUE(child.Start(c.term, PresentTwoColours));
+        child.ReadUntil("(never written)", 10000); // until the child's side closes
+        EXPECT_EQ(child.Wait(10000), 0) << c.term;
+        std::string shown = testing::PrintToString(child.written());
+        for (const std::string &text : c.written)
+            EXPECT_NE(child.written().find(text), std::string::npos)
+                << c.term << ": " << testing::PrintToString(text) << " in " << shown;
+        for (const std::string &text : c.not_written)
+            EXPECT_EQ(child.written().find(text), std::string::npos)
+                << c.term << ": " << testing::PrintToString(text) << " in " << shown;
     }
 }
 
