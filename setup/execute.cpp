@@ -186,8 +186,13 @@ int LaunchRun(LaunchContext *context)
         char *directory = ProgramDirectory();
         char *program = M_StringJoin(directory, executable);
         char *argument = M_StringJoin("@", context->response_path);
+        // A screen still open (the control test's) gives a terminal to the game meanwhile.
+        TS_ScreenLend();
         errno = 0;
         result = PL_RunAndWait(program, argument);
+        int run_error = errno;
+        TS_ScreenTakeBack();
+        errno = run_error;
         // The platform leaves errno 0 once the game has started, whatever it returned.
         if (result == -1 && errno != 0) {
             launch_failure = std::string("The game could not be started:\n") + program + "\n" +

@@ -346,6 +346,16 @@ int TS_ScreenIsTerminal(void)
     return TS_TermIsOpen();
 }
 
+void TS_ScreenLend(void)
+{
+    TS_TermLend();
+}
+
+void TS_ScreenTakeBack(void)
+{
+    TS_TermTakeBack();
+}
+
 void TS_ScreenClose(void)
 {
     // The controllers go with the screen: a launched game must find them free.

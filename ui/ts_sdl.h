@@ -112,6 +112,11 @@ int TS_DriverDrawsNowhere(const char *driver);
 int TS_ScreenOpenTerminal(void);
 // 1 while the open screen is the terminal's.
 int TS_ScreenIsTerminal(void);
+// Lends the terminal of a terminal screen to a program run meanwhile (a game the setup waits
+// for), with the terminal's settings as the player had them; TS_ScreenTakeBack shows the screen
+// there again. A window stays as it is: both do nothing for it.
+void TS_ScreenLend(void);
+void TS_ScreenTakeBack(void);
 // Frees the cell buffer and surface, destroys renderer and window, stops SDL video; gives a
 // terminal screen's terminal back as it was.
 void TS_ScreenClose(void);

@@ -29,6 +29,7 @@
 enum { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 
 static bool open_now;
+static bool lent; // TS_TermLend gave the terminal to another program
 static SCREEN *terminal_screen;
 static const char *error_text = "";
 static bool utf8;
@@ -191,6 +192,8 @@ static ColourMode ChooseColourMode(void)
 
 // --- Opening and closing -------------------------------------------------------------------------
 
+static void PaintAll(void);
+
 static struct termios saved_termios;
 static bool termios_saved;
 // What puts the terminal back from a signal handler, where curses cannot be called: the mouse
@@ -350,6 +353,7 @@ int TS_TermOpen(void)
     I_SetErrorScreenRestore(RestoreForError);
 
     memset(shown, 0, sizeof shown);
+    lent = false;
     pending_count = 0;
     last_modifiers = 0;
     mouse_column = mouse_row = 0;
@@ -372,6 +376,30 @@ void TS_TermClose(void)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     RemoveSignals();
     fflush(stdout);
+}
+
+void TS_TermLend(void)
+{
+    if (!open_now || lent)
+        return;
+    lent = true;
+    // Curses's way out for a while: the normal screen, the player's settings, no mouse reports.
+    endwin();
+    if (termios_saved)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    fflush(stdout);
+}
+
+void TS_TermTakeBack(void)
+{
+    if (!open_now || !lent)
+        return;
+    lent = false;
+    // The first refresh after endwin puts the program's settings, keypad, mouse and colours
+    // back; the borrower drew on the terminal, so all is drawn afresh.
+    refresh();
+    clearok(curscr, TRUE);
+    PaintAll();
 }
 
 int TS_TermIsOpen(void)

@@ -19,6 +19,11 @@ int TS_TermAvailable(void);
 int TS_TermOpen(void);
 // Gives the terminal back as it was before TS_TermOpen. Nothing when it is not open.
 void TS_TermClose(void);
+// Lends the terminal to a program that the setup runs and waits for: its settings and normal
+// screen as before TS_TermOpen, the cells kept. TS_TermTakeBack takes it back and draws the
+// cells again. Nothing when the terminal screen is not open (or, for TS_TermTakeBack, not lent).
+void TS_TermLend(void);
+void TS_TermTakeBack(void);
 int TS_TermIsOpen(void);
 // Why the last TS_TermOpen failed; static text.
 const char *TS_TermError(void);

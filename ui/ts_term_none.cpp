@@ -13,6 +13,10 @@ int TS_TermOpen(void)
 
 void TS_TermClose(void) {}
 
+void TS_TermLend(void) {}
+
+void TS_TermTakeBack(void) {}
+
 int TS_TermIsOpen(void)
 {
     return 0;

@@ -26,12 +26,22 @@
 using fixtures::FileExists;
 using fixtures::ReadFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
 
 constexpr int WAIT_MS = 10000;
 constexpr int PANE_W = 100, PANE_H = 30;
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 // The program's folder, with a tmux server of its own (its socket inside the folder) that runs
 // one pane: a script that notes the terminal's settings, runs the program, and notes its status
@@ -67,19 +77,20 @@ class TerminalTest : public ::testing::Test
         return client.Wait(WAIT_MS);
     }
 
-    // Starts the pane running the program with args; display_env false leaves DISPLAY and the
-    // video driver unset, so that no window can open.
-    void Start(const std::string &args)
+    // Starts the pane running the program with args in a terminal of type term, with DISPLAY
+    // and the video driver unset, so that no window can open.
+    void Start(const std::string &args, const std::string &term = "screen")
     {
         std::string script = "cd '" + folder.path() +
                              "' || exit 1\n"
-                             "export TERM=screen LANG=C.UTF-8 LC_ALL=C.UTF-8 TEMP='" +
-                             folder.file("tmp") + "' HOME='" + folder.path() +
-                             "' XDG_CONFIG_HOME='" + folder.file("config") + "' XDG_DATA_HOME='" +
-                             folder.file("xdg") +
+                             "export TERM=" +
+                             term + " LANG=C.UTF-8 LC_ALL=C.UTF-8 TEMP='" + folder.file("tmp") +
+                             "' HOME='" + folder.path() + "' XDG_CONFIG_HOME='" +
+                             folder.file("config") + "' XDG_DATA_HOME='" + folder.file("xdg") +
                              "'\n"
                              "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER\n"
                              "stty -g > before\n"
+                             "tty > tty\n"
                              "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec ./fenlow-setup " +
                              args +
                              "' 2> stderr.txt\n"
@@ -113,6 +124,55 @@ class TerminalTest : public ::testing::Test
         return pane;
     }
 
+    // Waits until the pane no longer shows text; the pane as last read.
+    std::string WaitForPaneWithout(const std::string &text)
+    {
+        std::string pane;
+        for (auto deadline = xsession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
+             xsession::Clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            pane = Pane();
+            if (pane.find(text) == std::string::npos)
+                break;
+        }
+        return pane;
+    }
+
+    // Types a mouse report of the terminal's SGR form (button, then the 1-based column and row
+    // of the cell where text begins in the pane, then M for a press or m for a release), as the
+    // terminal sends it.
+    void Mouse(const std::string &pane, const std::string &text, int button, char end)
+    {
+        std::vector<std::string> lines = Lines(pane);
+        for (size_t row = 0; row < lines.size(); ++row) {
+            size_t at = lines[row].find(text);
+            if (at == std::string::npos)
+                continue;
+            // Columns count characters: the frames' glyphs take three bytes each.
+            int column = 0;
+            for (size_t i = 0; i < at; ++i)
+                column += (static_cast<unsigned char>(lines[row][i]) & 0xC0) != 0x80;
+            std::string report = "\033[<" + std::to_string(button) + ";" +
+                                 std::to_string(column + 1) + ";" + std::to_string(row + 1) + end;
+            std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+            for (unsigned char c : report) {
+                char hex[3];
+                snprintf(hex, sizeof hex, "%02x", c);
+                args.push_back(hex);
+            }
+            ASSERT_EQ(Tmux(args), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return;
+        }
+        FAIL() << "no \"" << text << "\" in the pane:\n" << pane;
+    }
+
+    void Click(const std::string &pane, const std::string &text)
+    {
+        Mouse(pane, text, 0, 'M');
+        Mouse(pane, text, 0, 'm');
+    }
+
     void Keys(const std::vector<std::string> &keys)
     {
         for (const std::string &key : keys) {
@@ -144,15 +204,6 @@ class TerminalTest : public ::testing::Test
     fixtures::TempDir folder;
     bool started = false;
 };
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string TrimEnd(std::string s)
 {
@@ -243,7 +294,7 @@ TEST_F(TerminalTest, AKeyCaptureSaysWhatATerminalCannotReportAndBindsATypedKey)
     EXPECT_THAT(WaitForPane("Press the new key..."),
                 HasSubstr("Shift, Ctrl or Alt alone cannot be read in a"));
     Keys({"x"});
-    EXPECT_THAT(WaitForPane("Keyboard configuration"), ::testing::Not(HasSubstr("Press the new")));
+    EXPECT_THAT(WaitForPane("Keyboard configuration"), Not(HasSubstr("Press the new")));
     Keys({"Escape", "Escape", "Enter"});
     EXPECT_EQ(WaitForStatus(), 0);
     // The key at the position of X, scan code 45, on the first binding.
@@ -290,6 +341,70 @@ TEST_F(TerminalTest, WithoutADisplayTheTerminalIsUsedAndSaysSo)
                 HasSubstr("No window could be opened (no display could be opened"));
     EXPECT_THAT(ReadFile(folder.file("stderr.txt")), HasSubstr("the setup runs in this terminal."));
     EXPECT_TRUE(FileExists(folder.file("quolm.cfg")));
+    ExpectTerminalSettingsKept();
+}
+
+// The terminal's mouse reports, in the SGR form that xterm's terminal type asks for: a click on
+// a row presses it, and the wheel scrolls a list by three rows, as in the window.
+TEST_F(TerminalTest, AClickPressesARowAndTheWheelScrollsAList)
+{
+    Start("-terminal -game quolm", "xterm");
+    std::string pane = WaitForPane("Configure Keyboard");
+    ASSERT_THAT(pane, HasSubstr("Main Menu"));
+    Click(pane, "Configure Keyboard");
+    pane = WaitForPane("Other keys...");
+    ASSERT_THAT(pane, HasSubstr("Keyboard configuration"));
+    Click(pane, "Other keys...");
+    pane = WaitForPane("Move cursor up");
+    ASSERT_THAT(pane, HasSubstr("- Menu navigation -"));
+    Mouse(pane, "Move cursor up", 65, 'M'); // the wheel turned down
+    pane = WaitForPaneWithout("- Menu navigation -");
+    EXPECT_THAT(pane, Not(HasSubstr("Move cursor up")));
+    EXPECT_THAT(pane, HasSubstr("Move cursor down"));
+    Mouse(pane, "Move cursor down", 64, 'M'); // and up again
+    EXPECT_THAT(WaitForPane("- Menu navigation -"), HasSubstr("Move cursor up"));
+    Keys({"Escape", "Escape", "Escape", "Enter"});
+    EXPECT_EQ(WaitForStatus(), 0) << ReadFile(folder.file("stderr.txt"));
+    ExpectTerminalSettingsKept();
+}
+
+// A game run from the setup gets the same terminal with its settings as the player had them:
+// from the control test, after which the dialog is shown again over whatever the game wrote,
+// and from the main menu, after which the setup ends.
+TEST_F(TerminalTest, AGameGetsTheTerminalAsThePlayerHadItAndTheTestComesBackToTheDialog)
+{
+    std::string record = folder.file("game.txt");
+    ASSERT_TRUE(fixtures::WriteFile(folder.file("fenlow-quolm"),
+                                    "#!/bin/sh\n{ tty; stty -g; } >> '" + record +
+                                        "'\necho The game ran here.\n"));
+    std::filesystem::permissions(folder.file("fenlow-quolm"), std::filesystem::perms::owner_all);
+    Start("-terminal -game quolm");
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Configure Keyboard"));
+    Keys({"Down", "Down", "Enter"});
+    ASSERT_THAT(WaitForPane("Keyboard configuration"), HasSubstr("T=Test"));
+    Keys({"t"});
+    // The record is written before the game's line: once the line is gone again, the dialog
+    // is back.
+    for (int tries = 0; tries < 200 && Lines(ReadFile(record)).size() < 2; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string pane = WaitForPaneWithout("The game ran here.");
+    EXPECT_THAT(pane, HasSubstr("Keyboard configuration"));
+    EXPECT_THAT(pane, Not(HasSubstr("The game ran here.")));
+    // Back to the main menu, on to its launch row.
+    Keys({"Escape"});
+    ASSERT_THAT(WaitForPane("Main Menu"), HasSubstr("Save parameters and launch Quolm"));
+    Keys({"Down", "Down", "Down", "Down", "Enter"});
+    EXPECT_EQ(WaitForStatus(), 0) << ReadFile(folder.file("stderr.txt"));
+
+    std::string tty = ReadFile(folder.file("tty"));
+    std::string before = ReadFile(folder.file("before"));
+    ASSERT_THAT(tty, HasSubstr("/dev/"));
+    std::vector<std::string> runs = Lines(ReadFile(record));
+    ASSERT_EQ(runs.size(), 4u) << "two runs of the game, each noting its terminal";
+    for (size_t run = 0; run < 2; ++run) {
+        EXPECT_EQ(runs[run * 2] + "\n", tty) << "run " << run;
+        EXPECT_EQ(runs[run * 2 + 1] + "\n", before) << "run " << run;
+    }
     ExpectTerminalSettingsKept();
 }
 

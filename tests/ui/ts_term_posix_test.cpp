@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -478,6 +479,42 @@ TEST(TermColourTest, ShowsThePaletteAsTheTerminalTypeAllows)
             EXPECT_EQ(child.written().find(text), std::string::npos)
                 << c.term << ": " << testing::PrintToString(text) << " in " << shown;
     }
+}
+
+// A program that the setup runs meanwhile gets the terminal as it was before the screen opened;
+// taken back, the terminal has the screen, the mouse reports and the exact colours again, since
+// the curses' way out gave the terminal its own colours back.
+TEST(TermLendTest, ALentTerminalIsAsBeforeAndTakenBackIsTheScreenAgain)
+{
+    static struct termios at_start;
+    TermChild child;
+    // 8: the lent terminal's settings differ from those at the start.
+    auto lend_and_take_back = [] {
+        TS_ScreenLend();
+        struct termios lent;
+        if (tcgetattr(STDIN_FILENO, &lent) != 0 || lent.c_lflag != at_start.c_lflag ||
+            lent.c_iflag != at_start.c_iflag || lent.c_oflag != at_start.c_oflag)
+            _exit(8);
+        printf("[lent]");
+        fflush(stdout);
+        TS_ScreenTakeBack();
+        _exit(0);
+    };
+    ASSERT_TRUE(child.Start("xterm-256color", lend_and_take_back,
+                            [] { tcgetattr(STDIN_FILENO, &at_start); }));
+    child.ReadUntil("(never written)", 10000);
+    ASSERT_EQ(child.Wait(10000), 0);
+    const std::string &written = child.written();
+    size_t lent = written.find("[lent]");
+    ASSERT_NE(lent, std::string::npos) << testing::PrintToString(written);
+    std::string before = written.substr(0, lent), after = written.substr(lent);
+    for (const char *text : {"\033[?1049l", "\033[?1006;1000l", "\033]104"})
+        EXPECT_NE(before.rfind(text), std::string::npos)
+            << "lent without " << testing::PrintToString(text);
+    for (const char *text : {"\033[?1049h", "\033[?1006;1000h", "\033]4;4;rgb:00/00/AA"})
+        EXPECT_NE(after.find(text), std::string::npos)
+            << "taken back without " << testing::PrintToString(text) << " in "
+            << testing::PrintToString(after);
 }
 
 } // namespace
