@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,21 @@ static std::string DriverReasons(const char *fallback)
     return reasons;
 }
 
+// Openings still to be refused unless they ask for SDL's software renderer; see
+// TS_RefuseAcceleratedScreenForTest.
+static int accelerated_refusals;
+
+static bool SoftwareRendererAsked(void)
+{
+    const char *driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+}
+
+void TS_RefuseAcceleratedScreenForTest(int count)
+{
+    accelerated_refusals = count;
+}
+
 int TS_ScreenOpen(void)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
@@ -281,6 +297,12 @@ int TS_ScreenOpen(void)
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               font->w * TS_SCREEN_W, font->h * TS_SCREEN_H,
                               flags | SDL_WINDOW_RESIZABLE);
+    if (window != nullptr && accelerated_refusals > 0 && !SoftwareRendererAsked()) {
+        --accelerated_refusals;
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_SetError("Couldn't create window: refused by the test");
+    }
     if (window == nullptr) {
         CloseHandles();
         return 0;
@@ -324,10 +346,21 @@ int TS_ScreenOpen(void)
 
 int TS_ScreenOpenSoftware(void)
 {
-    // Read when a window and its renderer are made: the window is then made without the
-    // accelerated renderer's own set-up.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    return TS_ScreenOpen();
+    // Read when the renderer is made. Set over the SDL_RENDER_DRIVER variable too, which
+    // outweighs a hint of normal priority, and put back as it was once this opening is done, so
+    // that a later TS_ScreenOpen gets the accelerated renderer (or the player's) again.
+    const char *before = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    std::optional<std::string> previous;
+    if (before != nullptr)
+        previous = before;
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    int opened = TS_ScreenOpen();
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    // The reset leaves the variable's value; a hint set in this process is set again.
+    const char *after = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (previous && (after == nullptr || *previous != after))
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, previous->c_str());
+    return opened;
 }
 
 int TS_ScreenOpenTerminal(void)

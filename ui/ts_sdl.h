@@ -100,9 +100,14 @@ typedef int (*TS_RawEventHook)(SDL_Event *event, void *user_data);
 // ("offscreen", "dummy"), which SDL falls back to when it reaches no display, is a failure unless
 // SDL_VIDEODRIVER names it when the screen opens.
 int TS_ScreenOpen(void);
-// As TS_ScreenOpen with SDL's software renderer (the render-driver hint "software", which stays
-// set for every later opening): for a system that will not open an accelerated window twice.
+// As TS_ScreenOpen with SDL's software renderer, whatever SDL_RENDER_DRIVER says: for a system
+// that will not open an accelerated window twice. The render-driver hint is as it was afterwards:
+// a later TS_ScreenOpen chooses its renderer as before.
 int TS_ScreenOpenSoftware(void);
+// Tests: the next count window openings fail as on a system that refuses an accelerated window,
+// unless SDL's software renderer is asked for (the render-driver hint, as SDL reads it, says
+// "software"); 0 ends the refusals.
+void TS_RefuseAcceleratedScreenForTest(int count);
 // 1 for the video drivers that show nothing on any display ("offscreen", "dummy", any letter
 // case), which SDL falls back to when it reaches none; 0 for others and for none.
 int TS_DriverDrawsNowhere(const char *driver);

@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 
+#include "tests/setup/xsession.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -774,6 +775,40 @@ TEST(PlatformDevices, DisplaySizeAndDpiAskSdlUnlessATestFixesThem)
     EXPECT_EQ(PL_DisplaySize(&width, &height), 1);
     EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The usable area as the font choice asks for it, with nothing fixed by a test: on SDL's dummy
+// driver and on a real X server's (Xvfb, whose one screen is 1024 x 768).
+TEST(PlatformDevices, UsableSizeAsksSdlAndLiesWithinTheDisplay)
+{
+    PL_ResetDisplaySizeForTest();
+    PL_ResetDisplayUsableSizeForTest();
+    auto within_display = [](int max_w, int max_h) {
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        int display_w = 0, display_h = 0, usable_w = 0, usable_h = 0;
+        ASSERT_EQ(PL_DisplaySize(&display_w, &display_h), 1);
+        ASSERT_EQ(PL_DisplayUsableSize(&usable_w, &usable_h), 1);
+        EXPECT_GT(usable_w, 0);
+        EXPECT_GT(usable_h, 0);
+        EXPECT_LE(usable_w, display_w);
+        EXPECT_LE(usable_h, display_h);
+        EXPECT_LE(usable_w, max_w);
+        EXPECT_LE(usable_h, max_h);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video stopped again after the question";
+    };
+    {
+        SCOPED_TRACE("dummy driver");
+        within_display(INT_MAX, INT_MAX);
+    }
+    xsession::XServer x;
+    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    {
+        SCOPED_TRACE("Xvfb");
+        fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
+        fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+        within_display(1024, 768);
+    }
+    x.Stop();
 }
 
 TEST(PlatformNetwork, SocketErrorTextIsTheSystemsReasonUntilCleared)

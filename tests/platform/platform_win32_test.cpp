@@ -360,6 +360,23 @@ TEST(Win32Devices, MidiListNamesEveryDeviceTheSystemCounts)
     EXPECT_EQ(PL_MidiOutputName(count + 20), nullptr);
 }
 
+// The usable area as the font choice asks for it, with nothing fixed by a test: the desktop's
+// work area, inside the display's current mode.
+TEST(Win32Devices, UsableSizeIsTheWorkAreaWithinTheDisplay)
+{
+    PL_ResetDisplaySizeForTest();
+    PL_ResetDisplayUsableSizeForTest();
+    int display_w = 0, display_h = 0, usable_w = 0, usable_h = 0;
+    ASSERT_EQ(PL_DisplaySize(&display_w, &display_h), 1);
+    ASSERT_EQ(PL_DisplayUsableSize(&usable_w, &usable_h), 1);
+    EXPECT_GT(usable_w, 0);
+    EXPECT_GT(usable_h, 0);
+    EXPECT_LE(usable_w, display_w);
+    EXPECT_LE(usable_h, display_h);
+    std::cout << "display " << display_w << " x " << display_h << ", usable " << usable_w << " x "
+              << usable_h << "\n";
+}
+
 } // namespace
 
 namespace
