@@ -39,8 +39,10 @@ struct PendingName {
     std::string host;
     int port;
     bool master;
-    uint32_t listed_ms;          // the time limit runs from here
+    uint32_t listed_ms;          // the wait for a free thread is bounded from here
+    uint32_t started_ms = 0;     // the look-up's time limit runs from here
     PL_Lookup *lookup = nullptr; // none until a look-up thread is free
+    bool no_thread = false;      // none could be started with no other thread alive
 };
 std::vector<PendingName> pending_names;
 
@@ -52,6 +54,7 @@ bool names_cut = false;    // the look-up limit did
 bool replies_left = false; // the last step stopped at its reply limit with replies waiting
 
 uint32_t (*query_clock)(void) = I_MillisecondsSinceStart;
+int max_targets = NET_QUERY_MAX_TARGETS;
 
 void FreeInfoTexts(NetQueryData *info)
 {
@@ -224,13 +227,13 @@ bool AddListedServer(NetAddress *addr)
     if (!NamesOneHost(addr) || IndexFor(addr) >= 0) {
         return true;
     }
-    if (num_targets >= NET_QUERY_MAX_TARGETS) {
+    if (num_targets >= max_targets) {
         if (!targets_cut) {
             targets_cut = true;
             fprintf(stderr,
                     "NET_SearchStep: the search holds its most servers (%i); the rest of "
                     "the list is left out\n",
-                    NET_QUERY_MAX_TARGETS);
+                    max_targets);
         }
         return false;
     }
@@ -266,20 +269,56 @@ void MasterNotFound(const std::string &reason)
     master_error = "The master server " + master_address + " could not be found: " + reason;
 }
 
-// Starts look-ups for names that wait for a thread, takes the answers of finished ones and drops
-// those past the time limit.
+// Starts the name's look-up when a thread is free. Only this module's caller starts look-ups,
+// so with no look-up thread alive a start that fails twice cannot be for want of a free one:
+// then no_thread is set, since waiting would wait for nothing.
+void StartLookup(PendingName *name, uint32_t now)
+{
+    int keep_free = name->master ? 0 : NET_QUERY_LOOKUPS_KEPT_FOR_MASTER;
+    name->lookup = PL_LookupStart(name->host.c_str(), keep_free);
+    if (name->lookup == nullptr && PL_LookupThreadsAlive() == 0) {
+        // Every thread may have ended since the first try: a second one tells.
+        name->lookup = PL_LookupStart(name->host.c_str(), keep_free);
+        name->no_thread = name->lookup == nullptr;
+    }
+    name->started_ms = now;
+}
+
+std::string Seconds(uint32_t ms)
+{
+    return std::to_string(ms / 1000) + " seconds";
+}
+
+// Starts look-ups for names that wait for a thread (the master's own first, and it alone may take
+// the threads kept for it), takes the answers of finished ones and drops those past their limits.
 void ServePendingNames(uint32_t now)
 {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (PendingName &name : pending_names) {
+            if (name.lookup == nullptr && name.master == (pass == 0)) {
+                StartLookup(&name, now);
+            }
+        }
+    }
     size_t kept = 0;
     for (size_t i = 0; i < pending_names.size(); ++i) {
         PendingName &name = pending_names[i];
-        if (name.lookup == nullptr) {
-            name.lookup = PL_LookupStart(name.host.c_str());
-        }
         uint32_t address = 0;
         char *reason = nullptr;
         int state = name.lookup != nullptr ? PL_LookupPoll(name.lookup, &address, &reason) : 0;
-        bool late = state == 0 && now - name.listed_ms >= NET_QUERY_LOOKUP_LIMIT_MS;
+        std::string why;
+        if (name.lookup != nullptr) {
+            if (state == 0 && now - name.started_ms >= NET_QUERY_LOOKUP_LIMIT_MS) {
+                why = "no answer within " + Seconds(NET_QUERY_LOOKUP_LIMIT_MS);
+            } else if (state == -1) {
+                why = reason != nullptr ? reason : "not found";
+            }
+        } else if (name.no_thread) {
+            why = "no look-up thread could be started";
+        } else if (now - name.listed_ms >= NET_QUERY_LOOKUP_WAIT_LIMIT_MS) {
+            why = "no look-up thread came free within " + Seconds(NET_QUERY_LOOKUP_WAIT_LIMIT_MS);
+        }
+        free(reason);
         if (state == 1) {
             NetAddress *addr = NET_SDL_AddressFor(address, name.port);
             NET_AddressRetain(addr);
@@ -289,11 +328,7 @@ void ServePendingNames(uint32_t now)
                 AddListedServer(addr);
             }
             NET_AddressRelease(addr);
-        } else if (state == -1 || late) {
-            std::string why = late ? "no answer within " +
-                                         std::to_string(NET_QUERY_LOOKUP_LIMIT_MS / 1000) +
-                                         " seconds"
-                                   : std::string(reason != nullptr ? reason : "not found");
+        } else if (!why.empty()) {
             if (name.master) {
                 MasterNotFound(why);
             } else {
@@ -301,8 +336,7 @@ void ServePendingNames(uint32_t now)
                         name.host.c_str(), why.c_str());
             }
         }
-        free(reason);
-        if (state == 0 && !late) {
+        if (state == 0 && why.empty()) {
             if (kept != i) {
                 pending_names[kept] = std::move(name);
             }
@@ -377,13 +411,13 @@ void AcceptServerInfo(NetAddress *sender, NetPacket *packet, NetQueryCallback ca
             return;
         }
         uint32_t sent_ms = targets[broadcast].sent_ms;
-        if (num_targets >= NET_QUERY_MAX_TARGETS) {
+        if (num_targets >= max_targets) {
             if (!targets_cut) {
                 targets_cut = true;
                 fprintf(stderr,
                         "NET_SearchStep: the search holds its most servers (%i); later "
                         "answers are left out\n",
-                        NET_QUERY_MAX_TARGETS);
+                        max_targets);
             }
             return;
         }
@@ -592,7 +626,8 @@ uint32_t NET_SearchNextStepMs(void)
     }
     for (const PendingName &name : pending_names) {
         sooner(now + NET_QUERY_LOOKUP_POLL_MS);
-        sooner(name.listed_ms + NET_QUERY_LOOKUP_LIMIT_MS);
+        sooner(name.lookup != nullptr ? name.started_ms + NET_QUERY_LOOKUP_LIMIT_MS
+                                      : name.listed_ms + NET_QUERY_LOOKUP_WAIT_LIMIT_MS);
     }
     return wait;
 }
@@ -641,4 +676,9 @@ NetQueryTarget *NET_TargetAt(int index)
 void NET_SetQueryClockForTest(uint32_t (*clock)(void))
 {
     query_clock = clock != nullptr ? clock : I_MillisecondsSinceStart;
+}
+
+void NET_SetMaxTargetsForTest(int most)
+{
+    max_targets = most > 0 ? most : NET_QUERY_MAX_TARGETS;
 }

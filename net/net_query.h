@@ -44,10 +44,18 @@ constexpr int NET_QUERY_MAX_REPLIES_PER_STEP = 1024;
 // broadcast, are cut with a line on standard error) and host names waiting to be looked up.
 constexpr int NET_QUERY_MAX_TARGETS = 8192;
 constexpr int NET_QUERY_MAX_PENDING_NAMES = 256;
-// A host name that has not resolved this long after it was listed is left out (a line on standard
-// error); look-ups are checked this often while any runs.
+// A host name whose look-up has not answered this long after it started is left out (a line on
+// standard error); look-ups are checked this often while any runs or waits.
 constexpr uint32_t NET_QUERY_LOOKUP_LIMIT_MS = 5000;
 constexpr uint32_t NET_QUERY_LOOKUP_POLL_MS = 20;
+// Look-up threads that listed names leave free for the master's own name, so that names a master
+// listed, hanging in the name service past their limit, never keep the next search's master from
+// being looked up.
+constexpr int NET_QUERY_LOOKUPS_KEPT_FOR_MASTER = 2;
+// A name waits for a free look-up thread (threads given up on hold theirs until the system's own
+// time-out) while any look-up thread is alive, but no longer than this after it was listed; then,
+// or when no thread can be started at all, it is left out with a line on standard error.
+constexpr uint32_t NET_QUERY_LOOKUP_WAIT_LIMIT_MS = 30000;
 // NET_SearchNextStepMs's answer when nothing is due sooner.
 constexpr uint32_t NET_QUERY_IDLE_STEP_MS = 1000;
 
@@ -90,7 +98,7 @@ bool NET_SearchStep(NetQueryCallback callback, void *user_data);
 // step left replies waiting, at most NET_QUERY_IDLE_STEP_MS. Replies arriving earlier are a
 // reason to step at once too (see NET_SDL_StartReceiver).
 uint32_t NET_SearchNextStepMs(void);
-// Host names of the current search that wait for their look-ups.
+// Host names of the current search that wait for their look-ups, running or waiting for a thread.
 int NET_SearchPendingNames(void);
 // The socket error that ended (or kept from starting) the current search, such as
 // "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable"; NULL when the search
@@ -107,3 +115,5 @@ NetQueryTarget *NET_TargetAt(int index);
 
 // Test support: the clock the search reads (NULL restores I_MillisecondsSinceStart).
 void NET_SetQueryClockForTest(uint32_t (*clock)(void));
+// Test support: the most targets of one search, in place of NET_QUERY_MAX_TARGETS (0 restores it).
+void NET_SetMaxTargetsForTest(int most);

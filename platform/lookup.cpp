@@ -48,9 +48,9 @@ void RunLookup(void *data)
 
 } // namespace
 
-PL_Lookup *PL_LookupStart(const char *host)
+PL_Lookup *PL_LookupStart(const char *host, int keep_free)
 {
-    if (threads_alive.fetch_add(1) >= PL_MAX_LOOKUP_THREADS) {
+    if (threads_alive.fetch_add(1) >= PL_MAX_LOOKUP_THREADS - keep_free) {
         threads_alive.fetch_sub(1);
         return nullptr;
     }

@@ -289,9 +289,11 @@ struct PL_Lookup;
 // Most look-up threads alive at once, given-up ones included (a hung name service keeps a
 // thread until the system's own time-out).
 constexpr int PL_MAX_LOOKUP_THREADS = 8;
-// Starts looking host up. NULL when PL_MAX_LOOKUP_THREADS are alive or no thread can be started:
-// try again later.
-PL_Lookup *PL_LookupStart(const char *host);
+// Starts looking host up while fewer than PL_MAX_LOOKUP_THREADS - keep_free look-up threads are
+// alive, so that a caller can keep keep_free threads for look-ups that must not wait behind the
+// others (0 lets it take any). NULL when that many are alive or no thread can be started: try
+// again later (PL_LookupThreadsAlive tells the two apart: 0 alive means no thread could start).
+PL_Lookup *PL_LookupStart(const char *host, int keep_free);
 // 0 while the look-up runs; 1 with *address when the name resolved; -1 with *reason a new string
 // when it did not. The look-up stays the caller's until PL_LookupEnd.
 int PL_LookupPoll(PL_Lookup *lookup, uint32_t *address, char **reason);
