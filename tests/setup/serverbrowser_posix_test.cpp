@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 
 #include "net/net_query.h"
 #include "net/net_sdl.h"
+#include "platform/platform.h"
 #include "setup/multiplayer.h"
 #include "tests/setup/multiplayer_fixture.h"
 #include "tests/support/fake_udp.h"
@@ -168,21 +170,112 @@ void RunMainLoop(LoopRun &run)
     running_loop = nullptr;
 }
 
-// The name server of the calling child alone, through a private mount of resolv.conf: the fake
-// one at 198.18.0.2 in the server namespace, asked once with a 30-second wait. False (said in the
-// report) when the mount cannot be made.
-bool UseSilentNameServer(int out)
+// The name service of the calling child alone, through private mounts: names are looked up in a
+// hosts file that holds only localhost, then asked of the fake name server at 198.18.0.2 in the
+// server namespace, once, with a wait of timeout_s seconds. False (said in the report) when the
+// mounts cannot be made.
+bool UseSilentNameServer(int out, int timeout_s = 30)
 {
-    static fixtures::TempDir dir; // outlives the mount; the child ends without removing it
-    std::string conf = dir.file("resolv.conf");
-    if (!fixtures::WriteFile(conf, "nameserver 198.18.0.2\noptions timeout:30 attempts:1\n") ||
-        unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
-        Report(out, std::string("no private resolv.conf: ") + strerror(errno));
-        return false;
+    static fixtures::TempDir dir; // outlives the mounts; the child ends without removing it
+    const std::pair<std::string, std::string> files[] = {
+        {"resolv.conf",
+         "nameserver 198.18.0.2\noptions timeout:" + std::to_string(timeout_s) + " attempts:1\n"},
+        {"hosts", "127.0.0.1 localhost\n"},
+        {"nsswitch.conf", "hosts: files dns\n"},
+    };
+    bool ok = unshare(CLONE_NEWNS) == 0 &&
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    for (const auto &[name, text] : files) {
+        std::string target = "/etc/" + name;
+        ok = ok && fixtures::WriteFile(dir.file(name), text) &&
+             mount(dir.file(name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
     }
-    return true;
+    if (!ok)
+        Report(out, std::string("no private name service: ") + strerror(errno));
+    return ok;
+}
+
+// The name a DNS query asks about ("" when the datagram holds none).
+std::string QuestionName(const std::string &query)
+{
+    std::string name;
+    for (size_t at = 12; at < query.size() && query[at] != 0;) {
+        size_t length = static_cast<unsigned char>(query[at]);
+        if (at + 1 + length > query.size())
+            return "";
+        name += (name.empty() ? "" : ".") + query.substr(at + 1, length);
+        at += 1 + length;
+    }
+    return name;
+}
+
+// Peers in the server namespace until the file stop exists (at most 40 s): a master on port 2400
+// that answers each list request with the names, and a name server on port 53 that never answers.
+// Reports "ready", then at the end how many different names were asked of the name server.
+int ServeListOfQuietNames(int out, const std::vector<std::string> &names, const std::string &stop)
+{
+    fixtures::FakeUdpPeer master(2400), name_server(53);
+    Report(out, master.ok() && name_server.ok() ? "ready" : "not ready");
+    std::vector<std::string> asked;
+    std::string bytes;
+    IPaddress from;
+    for (uint32_t start = SDL_GetTicks();
+         SDL_GetTicks() - start < 40000 && access(stop.c_str(), F_OK) != 0;) {
+        if (master.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(2))
+            master.Send(from, fixtures::MasterListDatagram(names));
+        while (name_server.Receive(&bytes, &from, 0)) {
+            std::string name = QuestionName(bytes);
+            if (std::find(asked.begin(), asked.end(), name) == asked.end())
+                asked.push_back(name);
+        }
+    }
+    Report(out, "names asked " + std::to_string(asked.size()));
+    return 0;
+}
+
+// A game server on 127.0.0.1:port of the calling child's namespace until the file stop exists (at
+// most 40 s), described as description; with master_port, a master on that port too, which
+// answers each list request with the server. Reports "ready", then how many queries it answered.
+int ServeOnLoopback(int out, int port, const std::string &description, int master_port,
+                    const std::string &stop)
+{
+    fixtures::FakeUdpPeer server(static_cast<uint16_t>(port));
+    std::unique_ptr<fixtures::FakeUdpPeer> master;
+    if (master_port != 0)
+        master = std::make_unique<fixtures::FakeUdpPeer>(static_cast<uint16_t>(master_port));
+    Report(out, server.ok() && (!master || master->ok()) ? "ready" : "not ready");
+    fixtures::FakeServerInfo info;
+    info.description = description;
+    int answered = 0;
+    std::string bytes;
+    IPaddress from;
+    for (uint32_t start = SDL_GetTicks();
+         SDL_GetTicks() - start < 40000 && access(stop.c_str(), F_OK) != 0;) {
+        if (master && master->Receive(&bytes, &from, 0) && bytes == fixtures::U16Bytes(2))
+            master->Send(from, fixtures::MasterListDatagram({server.LoopbackText()}));
+        if (server.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(13)) {
+            server.Send(from, fixtures::ServerInfoDatagram(info));
+            ++answered;
+        }
+    }
+    Report(out, "queries answered " + std::to_string(answered));
+    return 0;
+}
+
+// The lines of text that contain part, sorted.
+std::vector<std::string> LinesWith(const std::string &text, const std::string &part)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(at, end - at);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 // A child's file-descriptor limit raised for count sockets.
@@ -279,34 +372,232 @@ TEST_F(LanBrowserTest, ABurstOfTwoThousandAnswersIsListedWholeByTheBrowsersOwnLo
     EXPECT_EQ(report, "listed 2000 within the idle step\n");
 }
 
-// A master in the server namespace lists six host names; the client's name server (of the test's
-// own, in the same namespace) never answers. The browser's window keeps taking keys.
-TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
+// With the search's target limit lowered to 20, a burst of 25 answers to one broadcast: the
+// broadcast target and the first 19 servers are kept, the rest left out with one line.
+TEST_F(LanBrowserTest, AnswersToABroadcastPastTheTargetLimitAreLeftOutWithOneLine)
+{
+    constexpr int count = 25, most = 20;
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::NamespaceChild servers(ns.servers(), [](int out) {
+        fixtures::ServeLanQueries(count, 30000, false, 3, 15000, [out](bool ready) {
+            Report(out, ready ? "ready" : "not ready");
+        });
+        return 0;
+    });
+    std::string line;
+    ASSERT_TRUE(servers.ReadLine(&line, 10000));
+    ASSERT_EQ(line, "ready");
+
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    TS_Window *join = TS_TopWindow();
+    fixtures::NamespaceChild client(ns.client(), [join](int out) {
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest();
+        NET_SetMaxTargetsForTest(most);
+        testing::internal::CaptureStderr();
+        shelltest::PressButton(join, "Find server on local network...");
+        // The whole burst is read well within a second; the rest of it must find no room.
+        uint32_t start = SDL_GetTicks();
+        LoopRun run;
+        run.done = [start] { return SDL_GetTicks() - start >= 1000; };
+        run.timeout_ms = 3000;
+        RunMainLoop(run);
+        std::string err = testing::internal::GetCapturedStderr();
+        Report(out, "rows " + std::to_string(ServerBrowserRowCount()) + ", targets " +
+                        std::to_string(NET_TargetCount()));
+        for (const std::string &cut : LinesWith(err, "NET_SearchStep"))
+            Report(out, cut);
+        return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(10000, &report), 0) << report;
+    EXPECT_EQ(report, "rows 19, targets 20\n"
+                      "NET_SearchStep: the search holds its most servers (20); later answers are "
+                      "left out\n");
+}
+
+// A master in the server namespace lists nine host names that the client's name server (of the
+// test's own, in the same namespace) never answers, and then localhost. Look-ups of the first
+// names hold every thread a listed name may take until the name server's wait of 6 seconds is
+// out, past their own limit; the names behind them wait for those threads, and localhost, once
+// its turn comes, is asked and listed. The window keeps taking keys all the while.
+TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOnce)
+{
+    constexpr int quiet = 9;
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::TempDir flags;
+    const std::string stop = flags.file("stop");
+    std::vector<std::string> names;
+    for (int i = 1; i <= quiet; ++i)
+        names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
+    names.push_back("localhost:2500");
+    fixtures::NamespaceChild peers(
+        ns.servers(), [&names, &stop](int out) { return ServeListOfQuietNames(out, names, stop); });
+    fixtures::NamespaceChild loopback(ns.client(), [&stop](int out) {
+        return ServeOnLoopback(out, 2500, "Fen loopback", 0, stop);
+    });
+    std::string line;
+    ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(loopback.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    Start("vorn");
+    OpenJoinGameDialog(nullptr, nullptr);
+    TS_Window *join = TS_TopWindow();
+    fixtures::NamespaceChild client(ns.client(), [this, join](int out) {
+        if (!UseSilentNameServer(out, 6))
+            return 1;
+        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest();
+        testing::internal::CaptureStderr();
+        shelltest::PressButton(join, "Find server on Internet...");
+        int most_pending = 0;
+        std::string shown;
+        LoopRun run;
+        run.done = [this, &most_pending, &shown] {
+            most_pending = std::max(most_pending, NET_SearchPendingNames());
+            if (most_pending == 0 || NET_SearchPendingNames() > 0 || ServerBrowserRowCount() < 1)
+                return false;
+            TS_DrawDesktop();
+            shown = screen.Text();
+            return true;
+        };
+        // Below the wait for a free thread, which would drop the names behind the hung ones.
+        run.timeout_ms = 25000;
+        run.key_every_ms = 40;
+        RunMainLoop(run);
+        std::string err = testing::internal::GetCapturedStderr();
+        Report(out, "names waiting at most " + std::to_string(most_pending) + ", at the end " +
+                        std::to_string(NET_SearchPendingNames()));
+        Report(out,
+               "rows " + std::to_string(ServerBrowserRowCount()) +
+                   (shown.find("Fen loopback") != std::string::npos ? ", Fen loopback shown"
+                                                                    : ", Fen loopback not shown"));
+        Report(out, std::string("keys ") + (run.keys >= 100 ? "100 or more" : "too few") +
+                        ", longest wait " +
+                        (run.longest_key_wait_ms < 100
+                             ? "under 100 ms"
+                             : std::to_string(run.longest_key_wait_ms) + " ms"));
+        for (const std::string &left_out : LinesWith(err, "is left out"))
+            Report(out, left_out);
+        return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(40000, &report), 0) << report;
+    std::string expected = "names waiting at most 10, at the end 0\n"
+                           "rows 1, Fen loopback shown\n"
+                           "keys 100 or more, longest wait under 100 ms\n";
+    for (int i = 1; i <= quiet; ++i)
+        expected += "NET_SearchStep: the listed server quiet" + std::to_string(i) +
+                    ".fenlow.test is left out: no answer within 5 seconds\n";
+    EXPECT_EQ(report, expected);
+    fixtures::WriteFile(stop, "");
+    std::string rest;
+    EXPECT_EQ(peers.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "names asked " + std::to_string(quiet) + "\n");
+    EXPECT_EQ(loopback.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "queries answered 1\n");
+}
+
+// Names that wait for a thread behind look-ups that hang past the system's time-out are left out
+// once they have waited their most, and the search then ends (on the search's own clock).
+TEST_F(LanBrowserTest, NamesThatNeverGetALookUpThreadAreLeftOutAfterTheirLongestWait)
 {
     fixtures::TestNamespaces ns(true);
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
                         "iproute2's ip)";
-    fixtures::NamespaceChild peers(ns.servers(), [](int out) {
-        fixtures::FakeUdpPeer master(2400), name_server(53);
-        Report(out, master.ok() && name_server.ok() ? "ready" : "not ready");
-        int name_queries = 0;
-        std::string bytes;
-        IPaddress from;
-        for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 2000;) {
-            if (master.Receive(&bytes, &from, 1) && bytes == fixtures::U16Bytes(2)) {
-                std::vector<std::string> names;
-                for (int i = 1; i <= 6; ++i)
-                    names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
-                master.Send(from, fixtures::MasterListDatagram(names));
-            }
-            name_queries += name_server.Receive(&bytes, &from, 0) ? 1 : 0; // never answered
+    fixtures::TempDir flags;
+    const std::string stop = flags.file("stop");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 9; ++i)
+        names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
+    fixtures::NamespaceChild peers(
+        ns.servers(), [&names, &stop](int out) { return ServeListOfQuietNames(out, names, stop); });
+    std::string line;
+    ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+
+    fixtures::NamespaceChild client(ns.client(), [](int out) {
+        if (!UseSilentNameServer(out))
+            return 1;
+        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
+        NET_SearchReset();
+        NET_SDL_ShutdownForTest();
+        NET_SetQueryClockForTest(FakeClock);
+        fake_now = 1000;
+        testing::internal::CaptureStderr();
+        NET_BeginMasterSearch();
+        for (uint32_t start = SDL_GetTicks();
+             SDL_GetTicks() - start < 3000 && NET_SearchPendingNames() < 9;) {
+            NET_SearchStep(nullptr, nullptr);
+            SDL_Delay(1);
         }
-        Report(out, "name queries " + std::string(name_queries >= 6 ? "6 or more" : "too few"));
+        NET_SearchStep(nullptr, nullptr); // which starts the look-ups that a thread is free for
+        const uint32_t listed = fake_now;
+        // The clock steps to each limit and a millisecond before it; the threads stay hung.
+        std::vector<std::string> seen;
+        bool searching = true;
+        for (uint32_t at : {NET_QUERY_LOOKUP_LIMIT_MS - 1, NET_QUERY_LOOKUP_LIMIT_MS,
+                            NET_QUERY_LOOKUP_WAIT_LIMIT_MS - 1, NET_QUERY_LOOKUP_WAIT_LIMIT_MS}) {
+            fake_now = listed + at;
+            searching = NET_SearchStep(nullptr, nullptr);
+            seen.push_back(std::to_string(NET_SearchPendingNames()));
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        Report(out, "waiting " + seen[0] + " " + seen[1] + " " + seen[2] + " " + seen[3] +
+                        (searching ? ", still searching" : ", ended"));
+        Report(out, "given up " + std::to_string(LinesWith(err, "no answer within").size()) +
+                        ", never started " + std::to_string(LinesWith(err, "came free").size()));
+        for (const std::string &left_out : LinesWith(err, "came free"))
+            Report(out, left_out);
         return 0;
+    });
+    std::string report;
+    EXPECT_EQ(client.Wait(20000, &report), 0) << report;
+    EXPECT_EQ(report, "waiting 9 3 3 0, ended\n"
+                      "given up 6, never started 3\n"
+                      "NET_SearchStep: the listed server quiet7.fenlow.test is left out: no "
+                      "look-up thread came free within 30 seconds\n"
+                      "NET_SearchStep: the listed server quiet8.fenlow.test is left out: no "
+                      "look-up thread came free within 30 seconds\n"
+                      "NET_SearchStep: the listed server quiet9.fenlow.test is left out: no "
+                      "look-up thread came free within 30 seconds\n");
+    fixtures::WriteFile(stop, "");
+    peers.Wait(10000);
+}
+
+// Listed names of one search still hang in the name server when the next search's master, a
+// name, is looked up: it takes a thread kept for it and is found at once.
+TEST_F(LanBrowserTest, AMasterNameIsFoundWhileTheLastSearchsListedNamesStillHang)
+{
+    fixtures::TestNamespaces ns(true);
+    if (!ns.ok())
+        GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
+                        "iproute2's ip)";
+    fixtures::TempDir flags;
+    const std::string stop = flags.file("stop");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 9; ++i)
+        names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
+    fixtures::NamespaceChild peers(
+        ns.servers(), [&names, &stop](int out) { return ServeListOfQuietNames(out, names, stop); });
+    fixtures::NamespaceChild loopback(ns.client(), [&stop](int out) {
+        return ServeOnLoopback(out, 2402, "Fen loopback", 2401, stop);
     });
     std::string line;
     ASSERT_TRUE(peers.ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(loopback.ReadLine(&line, 5000));
     ASSERT_EQ(line, "ready");
 
     Start("vorn");
@@ -318,30 +609,49 @@ TEST_F(LanBrowserTest, KeysAreTakenAtOnceWhileListedNamesHangInTheNameServer)
         setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
         NET_SearchReset();
         NET_SDL_ShutdownForTest();
-        shelltest::PressButton(join, "Find server on Internet...");
-        int most_pending = 0;
+        // The first search, stepped here until its names hold every thread they may take.
+        NET_BeginMasterSearch();
+        for (uint32_t start = SDL_GetTicks();
+             SDL_GetTicks() - start < 3000 && NET_SearchPendingNames() < 9;) {
+            NET_SearchStep(nullptr, nullptr);
+            SDL_Delay(1);
+        }
+        SDL_Delay(100);
+        NET_SearchStep(nullptr, nullptr);
+        Report(out, "look-up threads alive " + std::to_string(PL_LookupThreadsAlive()));
+
+        setenv(NET_MASTER_SERVER_ENV, "localhost:2401", 1);
+        uint32_t start = SDL_GetTicks();
+        TS_Window *browser = shelltest::PressButton(join, "Find server on Internet...");
+        std::string said;
         LoopRun run;
-        run.done = [&most_pending] {
-            most_pending = std::max(most_pending, NET_SearchPendingNames());
-            return false;
+        run.done = [browser, &said] {
+            if (ServerBrowserRowCount() >= 1)
+                return true;
+            std::vector<std::string> labels = shelltest::LabelTexts(browser); // why none is
+            said = labels.empty() ? "" : labels[0];
+            return !said.empty();
         };
-        run.timeout_ms = 1500;
-        run.key_every_ms = 40;
+        run.timeout_ms = 4000; // within the limit that a look-up waiting behind them would pass
         RunMainLoop(run);
-        Report(out, "names waiting " + std::to_string(most_pending));
-        Report(out, std::string("keys ") + (run.keys >= 20 ? "20 or more" : "too few") +
-                        ", longest wait " +
-                        (run.longest_key_wait_ms < 100
-                             ? "under 100 ms"
-                             : std::to_string(run.longest_key_wait_ms) + " ms"));
+        uint32_t took = SDL_GetTicks() - start;
+        Report(out, "rows " + std::to_string(ServerBrowserRowCount()) +
+                        (said.empty() ? "" : ", said: " + said) +
+                        (took < NET_QUERY_LOOKUP_LIMIT_MS ? "" : ", timed out"));
+        Report(out, "still alive " + std::to_string(PL_LookupThreadsAlive()));
         return 0;
     });
     std::string report;
-    EXPECT_EQ(client.Wait(10000, &report), 0) << report;
-    EXPECT_EQ(report, "names waiting 6\nkeys 20 or more, longest wait under 100 ms\n");
+    EXPECT_EQ(client.Wait(20000, &report), 0) << report;
+    const std::string held =
+        std::to_string(PL_MAX_LOOKUP_THREADS - NET_QUERY_LOOKUPS_KEPT_FOR_MASTER);
+    EXPECT_EQ(report, "look-up threads alive " + held + "\nrows 1\nstill alive " + held + "\n");
+    fixtures::WriteFile(stop, "");
     std::string rest;
     EXPECT_EQ(peers.Wait(10000, &rest), 0);
-    EXPECT_EQ(rest, "name queries 6 or more\n");
+    EXPECT_EQ(rest, "names asked " + held + "\n");
+    EXPECT_EQ(loopback.Wait(10000, &rest), 0);
+    EXPECT_EQ(rest, "queries answered 1\n");
 }
 
 // The master's own address is a name that the name server never answers: the window keeps taking
@@ -508,8 +818,14 @@ TEST_F(LanBrowserTest, QueriesLeaveFiftyMillisecondsApartWhenEveryPresentWaitsFo
         spacing.push_back(std::stoi(it->str()));
     ASSERT_EQ(spacing.size(), static_cast<size_t>(count - 1)) << gaps;
     // The kernel stamps a loopback datagram when it processes it, which a machine busy elsewhere
-    // may hold up by several milliseconds: single gaps wander, their median and mean do not (a
-    // frame-paced search shows about 66 ms in both).
+    // may hold up by several milliseconds: a single gap may wander (and the next one with it, the
+    // other way), their median and mean do not (a frame-paced search shows about 66 ms in both).
+    // Every gap but one stays within 10 ms of the spacing, so that gaps alternating short and
+    // long around the right mean fail.
+    int wide = 0;
+    for (int gap : spacing)
+        wide += gap < 40 || gap > 60 ? 1 : 0;
+    EXPECT_LE(wide, 1) << gaps;
     std::vector<int> sorted = spacing;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_TRUE(sorted[sorted.size() / 2] >= 40 && sorted[sorted.size() / 2] <= 60) << gaps;
