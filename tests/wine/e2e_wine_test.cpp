@@ -239,7 +239,8 @@ TEST_F(WineEndToEndTest, MissingGame_LaunchRowAndStartDialogSayWhyAndTheSetupSta
 
 // A game file that only the start itself can refuse (it is no program): the screen has closed
 // for the launch and must open again, on a system that will not open a second window with the
-// renderer of the first; the setup comes back in its menu with the reason.
+// renderer of the first; the setup comes back in its menu with the reason. A second launch opens
+// it once more: the software renderer of the first reopening is no condition of the next.
 TEST_F(WineEndToEndTest, GameThatIsNoProgram_OpensTheScreenAgainAndStaysInTheMenu)
 {
     ASSERT_TRUE(fixtures::WriteFile(folder.file("fenlow-quolm.exe"), "no program\r\n"));
@@ -249,21 +250,34 @@ TEST_F(WineEndToEndTest, GameThatIsNoProgram_OpensTheScreenAgainAndStaysInTheMen
     ASSERT_TRUE(x.PressKeys(window, shelltest::LaunchRowKeys(2)));
 
     // The window is made anew, under the same title.
-    std::string again;
-    for (int i = 0; i < 100 && program.running() && (again.empty() || again == window); ++i) {
-        again = x.FindWindow(kMenuTitle, 200);
-        if (program.Wait(100) != -1)
-            break;
-    }
+    auto window_after = [&](const std::string &before) {
+        std::string again;
+        for (int i = 0; i < 100 && program.running() && (again.empty() || again == before); ++i) {
+            again = x.FindWindow(kMenuTitle, 200);
+            if (program.Wait(100) != -1)
+                break;
+        }
+        return again;
+    };
+    const std::string again = window_after(window);
     ASSERT_TRUE(program.running()) << fixtures::ReadFile(errors());
     ASSERT_NE(again, "");
     EXPECT_NE(again, window) << "the screen closed for the launch";
-    ASSERT_TRUE(x.PressKeys(again, {"Escape", "Escape", "Return"}));
+    // Escape closes the message over the menu, whose launch row is still selected.
+    ASSERT_TRUE(x.PressKeys(again, {"Escape", "Return"}));
+    const std::string third = window_after(again);
+    ASSERT_TRUE(program.running()) << fixtures::ReadFile(errors());
+    ASSERT_NE(third, "");
+    EXPECT_NE(third, again) << "the screen closed for the second launch";
+    ASSERT_TRUE(x.PressKeys(third, {"Escape", "Escape", "Return"}));
     EXPECT_EQ(program.Wait(EXIT_WAIT_MS), 0);
 
     const std::string said = WithoutCarriageReturns(fixtures::ReadFile(errors()));
-    EXPECT_THAT(said, HasSubstr("The game could not be started:\n" +
-                                WindowsPath(folder.file("fenlow-quolm.exe")) + "\n"));
+    const std::string reason =
+        "The game could not be started:\n" + WindowsPath(folder.file("fenlow-quolm.exe")) + "\n";
+    size_t first = said.find(reason);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find(reason, first + 1), std::string::npos) << "said twice:\n" << said;
     EXPECT_THAT(said, Not(HasSubstr("Failed to initialize GUI")));
 }
 
