@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -158,6 +159,10 @@ class TermChild
         if (pid_ == 0) {
             setenv("TERM", term, 1);
             unsetenv("COLORTERM");
+            // As a program started in the foreground finds them, whatever the test run ignores
+            // (a run in the background ignores SIGINT).
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                signal(sig, SIG_DFL);
             if (before_open != nullptr)
                 before_open();
             if (!TS_ScreenOpenTerminal())
@@ -376,8 +381,12 @@ TEST(TermInputTest, EscapeWithAKeyIsAltAndAloneIsEscapeAtOnce)
                            "\033\n", "\033OP" /* F1 */, "\033\r"};
     for (const char *text : typed) {
         child.Type(text);
-        // Well past the wait that tells Escape alone from a sequence.
+        // Well past the wait that tells Escape alone from a sequence; the key capture begins
+        // once F1 has been read.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (strcmp(text, "\033OP") == 0) {
+            EXPECT_TRUE(child.ReadUntil("<key " + std::to_string(TS_KEY_F1) + " alt 0>", 5000));
+        }
     }
     child.Type("\033");
     std::string escape = "<key " + std::to_string(TS_KEY_ESCAPE) + " alt 0>";
