@@ -4,12 +4,13 @@
 
 #include <climits>
 #include <cstdio>
-#include <string>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/i_system.h"
 #include "core/m_misc.h"
+#include "ui/ts_padactions.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_speech.h"
@@ -299,6 +300,11 @@ static TS_InputBox *NewInputBox(const TS_WidgetOps *ops, void *variable, int wid
     TS_InputBox *box = TS_AllocWidget<TS_InputBox>();
     TS_WidgetInit(box, ops);
     TS_SpeechDescribeKind(ops, DescribeInputBox);
+    // Delete clears a text that is not being edited; a controller reaches it through the
+    // actions window.
+    if (ops == &TS_StringInputOps) {
+        TS_PadActionsDeclareKind(ops, TS_KEY_DEL, "Clear");
+    }
     box->width = width > 0 ? width : 0;
     box->size = box->width * 4 + 1;
     if (box->size < min_size) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/m_misc.h"
 #include "setup/keyinput.h"
 #include "setup/mouseinput.h"
 #include "setup/padaxis.h"
@@ -17,6 +18,7 @@
 #include "tests/setup/pad_fixture.h"
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/widget_walk.h"
+#include "ui/ts_inputbox.h"
 #include "ui/ts_padactions.h"
 #include "ui/ts_radiobutton.h"
 #include "ui/ts_sdl.h"
@@ -280,6 +282,24 @@ TEST_F(PadNavigationTest, Y_OffersClearOnEveryBindingFieldKind)
         EXPECT_EQ(TS_TopWindow(), window) << c.kind;
         fixtures::CloseAllWindows();
     }
+    // A text box is cleared the same way; a number box has nothing to clear.
+    char *text = M_DupString("Enquiring Acolyte");
+    int number = 7;
+    TS_Window *boxes = TS_NewWindow("Boxes");
+    TS_TableAddMany(boxes, TS_NewStringInput(&text, 20), TS_NewIntInput(&number, 5));
+    TS_DrawDesktop();
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
+    ASSERT_NE(TS_PadActionsWindow(), nullptr);
+    ASSERT_TRUE(MoveTo(pad, FindButton(TS_PadActionsWindow(), "Clear")));
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(TS_TopWindow(), boxes);
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    pads.Press(pad, SDL_CONTROLLER_BUTTON_Y);
+    ASSERT_NE(TS_PadActionsWindow(), nullptr);
+    EXPECT_EQ(FindButton(TS_PadActionsWindow(), "Clear"), nullptr) << "a number box";
+    fixtures::CloseAllWindows();
+    free(text);
     // A window whose focused widget has no extra action lists none.
     TS_Window *window = TS_NewWindow("Buttons");
     TS_TableAdd(window, TS_NewButton("Plain"));
