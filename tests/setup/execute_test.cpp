@@ -197,6 +197,9 @@ TEST_F(LaunchTest, LaunchBegin_EndsProgramWhenResponseFileCannotBeCreated)
 // the release removes.
 TEST(LaunchTempPathTest, TempElsePrivateRuntimeFolderElseAFolderOfItsOwn)
 {
+    // Each child is a new run of this test, not a fork: a fork would inherit the environment
+    // as this process read it for an earlier test (the run reads each variable once).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     fixtures::TempDir scratch;
     const std::string runtime = scratch.file("runtime"), open_runtime = scratch.file("open");
     std::filesystem::create_directory(runtime);
@@ -247,14 +250,18 @@ TEST(LaunchTempPathTest, TempElsePrivateRuntimeFolderElseAFolderOfItsOwn)
 
 // Another user's names in the shared folder, planted or left by a setup killed while its game
 // ran, neither stop the launch and the control test nor are touched; the launch's own folder is
-// gone once the game has ended.
-class PlantedTempTest : public ::testing::Test
+// gone once the game has ended. One kind of planted name (file, link or FIFO) a test.
+class PlantedTempTest : public ::testing::TestWithParam<const char *>
 {
   protected:
     void SetUp() override
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "only the superuser can plant another user's files";
+        // The child is a new run of the test, not a fork: a fork would inherit the environment
+        // as this process read it for an earlier test (the run reads each variable once). It
+        // makes the same folders again and finds the planted names there.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         shelltest::ResetShell();
         fixtures::UnsetEnv("FENLOW_FAKEGAME_EXIT");
         ASSERT_EQ(TS_ScreenOpen(), 1);
@@ -271,10 +278,14 @@ class PlantedTempTest : public ::testing::Test
         shelltest::ResetShell();
         TS_ScreenClose();
     }
-    // Puts something of the other user's (nobody's) at name in the shared folder.
+    // Puts something of the other user's (nobody's) at name in the shared folder; what is there
+    // already (the child's second look) is left as it is.
     void Plant(const std::string &kind, const char *name)
     {
         std::string path = shared.file(name);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0)
+            return;
         if (kind == "file")
             ASSERT_TRUE(fixtures::WriteFile(path, "-warp 9\n"));
         else if (kind == "link")
@@ -287,45 +298,41 @@ class PlantedTempTest : public ::testing::Test
     std::string game;
 };
 
-TEST_F(PlantedTempTest, NeitherLaunchNorTestStopsAtAnotherUsersNamesInTheSharedFolder)
+TEST_P(PlantedTempTest, NeitherLaunchNorTestStopsAtAnotherUsersNamesInTheSharedFolder)
 {
-    for (const char *kind : {"file", "link", "fifo"}) {
-        SCOPED_TRACE(kind);
-        for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"})
-            Plant(kind, name);
-        const auto planted = fixtures::Snapshot(shared.path());
-        std::filesystem::remove(game_dir.file("record.txt"));
+    for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"})
+        Plant(GetParam(), name);
+    const auto planted = fixtures::Snapshot(shared.path());
 
-        EXPECT_EXIT(
-            {
-                fixtures::UnsetEnv("TEMP");
-                fixtures::UnsetEnv("XDG_RUNTIME_DIR");
-                fixtures::SetEnv("TMPDIR", shared.path().c_str());
-                TestControls(nullptr, nullptr);
-                LaunchContext *context = LaunchTryBegin();
-                if (context == nullptr)
-                    exit(1);
-                LaunchAddArgument(context, "-warp 1");
-                exit(LaunchRun(context) == 0 && LaunchFailureText()[0] == '\0' ? 0 : 2);
-            },
-            ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            fixtures::UnsetEnv("TEMP");
+            fixtures::UnsetEnv("XDG_RUNTIME_DIR");
+            fixtures::SetEnv("TMPDIR", shared.path().c_str());
+            TestControls(nullptr, nullptr);
+            LaunchContext *context = LaunchTryBegin();
+            if (context == nullptr)
+                exit(1);
+            LaunchAddArgument(context, "-warp 1");
+            exit(LaunchRun(context) == 0 && LaunchFailureText()[0] == '\0' ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 
-        // Both games ran: the control test's on its two copies, then the plain launch.
-        std::vector<std::string> record = RecordLines(game_dir.path());
-        ASSERT_GE(record.size(), 12u) << ReadTextFile(game_dir.file("record.txt"));
-        EXPECT_EQ(record[4], "line -testcontrols");
-        EXPECT_THAT(record[5], ::testing::MatchesRegex("line -config \"" + shared.path() +
-                                                       "/fenlow-setup-[A-Za-z0-9]+/tmp\\.cfg\""));
-        EXPECT_THAT(record[6], Not(HasSubstr("missing")));
-        EXPECT_THAT(record[8], Not(HasSubstr("missing")));
-        EXPECT_EQ(record.back(), "line -warp 1");
-        EXPECT_EQ(fixtures::Snapshot(shared.path()), planted)
-            << "the planted names are untouched and no folder of the launch is left";
-        EXPECT_EQ(ReadFile(victim.file("victim.txt")), "precious");
-        for (const char *name : {"tallowin.rsp", "tmp.cfg", "extratmp.cfg"})
-            std::filesystem::remove(shared.file(name));
-    }
+    // Both games ran: the control test's on its two copies, then the plain launch.
+    std::vector<std::string> record = RecordLines(game_dir.path());
+    ASSERT_GE(record.size(), 12u) << ReadTextFile(game_dir.file("record.txt"));
+    EXPECT_EQ(record[4], "line -testcontrols");
+    EXPECT_THAT(record[5], ::testing::MatchesRegex("line -config \"" + shared.path() +
+                                                   "/fenlow-setup-[A-Za-z0-9]+/tmp\\.cfg\""));
+    EXPECT_THAT(record[6], Not(HasSubstr("missing")));
+    EXPECT_THAT(record[8], Not(HasSubstr("missing")));
+    EXPECT_EQ(record.back(), "line -warp 1");
+    EXPECT_EQ(fixtures::Snapshot(shared.path()), planted)
+        << "the planted names are untouched and no folder of the launch is left";
+    EXPECT_EQ(ReadFile(victim.file("victim.txt")), "precious");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PlantedTempTest, ::testing::Values("file", "link", "fifo"));
 #else
 // Without TEMP (or with it empty) the launch's files go to the current folder; TMPDIR means
 // nothing to Windows.

@@ -86,6 +86,9 @@ inline void ResetShell()
     for (const char *name :
          {LAUNCH_RESPONSE_FILE, LAUNCH_TEST_MAIN_CONFIG, LAUNCH_TEST_EXTRA_CONFIG})
         std::filesystem::remove(TempFile(name), ec);
+    // The launch's folder is had once and kept until released: a later test (or a death test's
+    // child, which inherits it) must find it afresh from its own environment.
+    LaunchReleaseTempFolder();
 }
 
 inline void SetArguments(const std::vector<const char *> &args)
