@@ -183,21 +183,42 @@ int M_ResponseFileCanHold(const char *arg)
     return strpbrk(arg, "\"\n\r") == nullptr ? 1 : 0;
 }
 
+int M_ResponseFileCanHoldValue(const char *arg)
+{
+    if (!M_ResponseFileCanHold(arg))
+        return 0;
+    return arg[0] != '@' && !M_StringEqualIgnoringCase(arg, "-response") ? 1 : 0;
+}
+
+// The name on one line, its line breaks written out.
+static std::string ShownName(const char *arg)
+{
+    std::string shown;
+    for (const char *p = arg; *p != '\0'; ++p) {
+        shown += *p == '\n'   ? std::string("\\n")
+                 : *p == '\r' ? std::string("\\r")
+                              : std::string(1, *p);
+    }
+    return shown;
+}
+
+std::string M_ResponseFileRefusal(const char *arg)
+{
+    if (M_ResponseFileCanHoldValue(arg))
+        return "";
+    std::string text = "The name '" + ShownName(arg) + "' cannot be passed on to the game: ";
+    if (!M_ResponseFileCanHold(arg))
+        return text + "a double quote or a line break does not survive its response file.";
+    return text + "the game would read it as the name of another response file.";
+}
+
 void M_RefuseArgumentsNoResponseFileCanHold(void)
 {
     for (int i = 1; i < myargv_count; ++i) {
         if (myargv[i] == nullptr || M_ResponseFileCanHold(myargv[i])) {
             continue;
         }
-        std::string shown;
-        for (const char *p = myargv[i]; *p != '\0'; ++p) {
-            shown += *p == '\n'   ? std::string("\\n")
-                     : *p == '\r' ? std::string("\\r")
-                                  : std::string(1, *p);
-        }
-        I_Error("The name '%s' cannot be passed on to the game: a double quote or a line break "
-                "does not survive its response file. Rename the file and try again.",
-                shown.c_str());
+        I_Error("%s Rename the file and try again.", M_ResponseFileRefusal(myargv[i]).c_str());
     }
 }
 

@@ -4,6 +4,8 @@
 // the two run-long marks "a main data file taken" and "a demo taken".
 #pragma once
 
+#include <string>
+
 // Rewrites myargv and myargv_count when every argument after the program name is an absolute
 // file path (drive path, network path, or on systems with '/' as separator a path beginning with
 // '/'); otherwise leaves them unchanged. The strings are reused; "-iwad", "-merge", "-deh" and
@@ -15,6 +17,17 @@ void M_ReorderLooseFiles(void);
 // (M_LoadResponseFile) gives it back as exactly one argument; 0 when it holds a double quote or a
 // line break (LF or CR), which that reader, having no escape character, cannot keep inside one.
 int M_ResponseFileCanHold(const char *arg);
+
+// 1 when a value that the setup itself writes on a line of a response file, after the file's
+// first token, comes back from the game's reader as exactly itself: M_ResponseFileCanHold, and
+// it neither begins with "@" nor is "-response" (letter case aside), which the reader would take
+// as the name of a further response file and replace by that file's contents; else 0.
+int M_ResponseFileCanHoldValue(const char *arg);
+
+// Why arg cannot go into a response file (M_ResponseFileCanHoldValue), for a message that names
+// it: "The name '...' cannot be passed on to the game: " and the reason, line breaks in the name
+// shown as "\n" and "\r"; "" when it can.
+std::string M_ResponseFileRefusal(const char *arg);
 
 // Every argument after the program name travels to the game in a response file: the first one
 // that cannot (M_ResponseFileCanHold) is a fatal error at start-up that names it, line breaks

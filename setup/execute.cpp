@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "config/m_config.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_misc.h"
+#include "gamedata/m_loosefiles.h"
 #include "platform/platform.h"
 #include "setup/screen.h"
 #include "setup/mode.h"
@@ -129,6 +131,16 @@ static bool NeedsQuotes(const char *text)
     return false;
 }
 
+// The configuration file that a launch names to the game with option: files kept in a per-user
+// folder are not where the game looks by itself, so they are named, unless the player named
+// their own, so that the setup and the game read the same files. NULL when none is named.
+static const char *NamedConfigPath(const char *option, const ConfigFile &file)
+{
+    if (M_ConfigBesideExecutable() || M_ArgPresent(option))
+        return nullptr;
+    return file.path;
+}
+
 void LaunchAddOwnArguments(LaunchContext *context)
 {
     for (int i = 1; i < myargv_count; ++i) {
@@ -139,14 +151,33 @@ void LaunchAddOwnArguments(LaunchContext *context)
         else
             LaunchAddArgument(context, "%s", myargv[i]);
     }
-    // Files kept in a per-user folder are not where the game looks by itself: name them, unless
-    // the player named their own, so that the setup and the game read the same files.
-    if (!M_ConfigBesideExecutable()) {
-        if (!M_ArgPresent("-config") && config_main.path != nullptr)
-            LaunchAddArgument(context, "-config \"%s\"", config_main.path);
-        if (!M_ArgPresent("-extraconfig") && config_extra.path != nullptr)
-            LaunchAddArgument(context, "-extraconfig \"%s\"", config_extra.path);
+    if (const char *path = NamedConfigPath("-config", config_main))
+        LaunchAddArgument(context, "-config \"%s\"", path);
+    if (const char *path = NamedConfigPath("-extraconfig", config_extra))
+        LaunchAddArgument(context, "-extraconfig \"%s\"", path);
+}
+
+// True when each of the paths (NULL entries skipped) reaches the game as one argument from the
+// response file; otherwise false, with the launch's failure naming the first that would not,
+// why, and what the player can do (advice).
+static bool PathsReachTheGame(std::initializer_list<const char *> paths, const char *advice)
+{
+    for (const char *path : paths) {
+        if (path == nullptr || M_ResponseFileCanHoldValue(path))
+            continue;
+        launch_failure = std::string("The game could not be started.\n") +
+                         M_ResponseFileRefusal(path) + "\n" + advice;
+        return false;
     }
+    return true;
+}
+
+bool LaunchCheckOwnPaths(void)
+{
+    return PathsReachTheGame(
+        {NamedConfigPath("-config", config_main), NamedConfigPath("-extraconfig", config_extra)},
+        "Start the setup with the files in another folder (XDG_CONFIG_HOME), "
+        "or name them with -config and -extraconfig.");
 }
 
 // New string: the folder the game executables lie in, up to and including its last separator
@@ -314,6 +345,9 @@ void TestControls(TS_Widget *widget, void *user_data)
     std::string failure;
     if (extra_path == nullptr) {
         failure = LaunchFailureText();
+    } else if (!PathsReachTheGame({main_path, extra_path},
+                                  "Set TEMP to another folder and start the setup again.")) {
+        failure = LaunchFailureText();
     } else if (M_WriteConfigFilesTo(main_path, extra_path) == 0) {
         failure =
             std::string("The settings could not be written for the test:\n") + M_SaveFailureText();
@@ -380,9 +414,10 @@ bool LaunchCheckGame(void)
 void LaunchSaveAndRun(LaunchContext *context)
 {
     // What can be known before the screen closes is checked first: a game that is not there or
-    // may not be run is reported over the caller's window, which never goes away, and no file
-    // is written for a launch that cannot happen.
-    if (!LaunchCheckGame()) {
+    // may not be run, or a path of the setup's own that the response file would split, is
+    // reported over the caller's window, which never goes away, and no file is written for a
+    // launch that cannot happen.
+    if (!LaunchCheckGame() || !LaunchCheckOwnPaths()) {
         LaunchCancel(context);
         fprintf(stderr, "%s\n", LaunchFailureText());
         ShowFailureMessage(nullptr, LaunchFailureText());

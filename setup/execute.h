@@ -53,7 +53,8 @@ void LaunchAddArgument(LaunchContext *context, const char *format, ...)
 // a white-space character or is empty, else as it is. Start-up has refused every argument that
 // would not survive (M_RefuseArgumentsNoResponseFileCanHold). When the configuration files live in
 // a folder other than the executable's (the per-user folder), "-config \"path\"" and "-extraconfig
-// \"path\"" lines follow for the files the player did not name with those options.
+// \"path\"" lines follow for the files the player did not name with those options (whether their
+// paths survive, LaunchCheckOwnPaths tells beforehand).
 void LaunchAddOwnArguments(LaunchContext *context);
 
 // A message window titled title saying that the game could not be started because the response
@@ -93,9 +94,10 @@ TS_WindowAction *NewTestButton(void);
 
 // The "Test" action: writes both configuration tables to the temporary files, runs the game with
 // "-testcontrols" and those files while a message window says so, then removes the files. The
-// normal configuration files and the settings in memory are not touched. When the copies or the
-// response file cannot be written or the game does not start, a message window tells the player
-// which file and why, and the setup goes on.
+// normal configuration files and the settings in memory are not touched. When the copies' paths
+// would not reach the game whole (M_ResponseFileCanHoldValue), the copies or the response file
+// cannot be written or the game does not start, a message window tells the player which file and
+// why, and the setup goes on.
 void TestControls(TS_Widget *widget, void *user_data);
 
 // Closes and deletes the response file of a launch that will not run, and frees the context.
@@ -106,14 +108,21 @@ void LaunchCancel(LaunchContext *context);
 // the path and the reason, when it is not (or no game is chosen).
 bool LaunchCheckGame(void);
 
-// The end of every launch that leaves the setup: checks the game (LaunchCheckGame), saves both
+// Checks, before anything is saved or closed, that the paths the launch itself writes into the
+// response file (the per-user configuration files that LaunchAddOwnArguments names) each come
+// back to the game as one argument (M_ResponseFileCanHoldValue): false, with LaunchFailureText
+// naming the path and why, when one would not.
+bool LaunchCheckOwnPaths(void);
+
+// The end of every launch that leaves the setup: checks the game (LaunchCheckGame) and the
+// setup's own paths (LaunchCheckOwnPaths), saves both
 // configuration files, adds the setup's own arguments (LaunchAddOwnArguments), closes the
 // screen, runs the game and ends the program with status 0 once the game has run (whatever its own
-// status). Returns only when the game was not launched: the game is missing or may not be run, or a
-// file could not be saved (the launch is cancelled with the screen open), or the game did not start
-// all the same (the screen is opened again, SetupReopenScreen); a message window then says which
-// file and why, over the caller's window, with every setting kept. The failure to start is also
-// written on standard error.
+// status). Returns only when the game was not launched: the game is missing or may not be run, an
+// own path would not reach it whole, or a file could not be saved (the launch is cancelled with the
+// screen open), or the game did not start all the same (the screen is opened again,
+// SetupReopenScreen); a message window then says which file and why, over the caller's window, with
+// every setting kept. The failure to start is also written on standard error.
 void LaunchSaveAndRun(LaunchContext *context);
 
 // The main menu's launch button: creates the response file, then LaunchSaveAndRun. When the

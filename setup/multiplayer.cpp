@@ -11,12 +11,15 @@
 //   launches              LaunchLocalGame, LaunchJoinGame, AddMergeArguments
 #include "setup/multiplayer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "config/m_config.h"
 #include "core/m_misc.h"
+#include "gamedata/m_loosefiles.h"
 #include "setup/execute.h"
 #include "setup/mode.h"
 #include "setup/serverbrowser.h"
@@ -423,11 +426,40 @@ static void OpenLevelSelect(TS_Widget *widget, void *user_data)
 
 static const char *const wad_extensions[] = {"wad", "lmp", "deh", nullptr};
 
+// Each "Add WADs" slot as it stood before the player's last pick: a pick that the response file
+// could not carry to the game whole is put back to it.
+static std::string kept_wads[NUM_EXTRA_SLOTS];
+
+static void KeepWad(int slot)
+{
+    kept_wads[slot] = extra_wads[slot] != nullptr ? extra_wads[slot] : "";
+}
+
+// "changed" of a slot's selector (user_data: the slot's index in extra_wads).
+static void WadPicked(TS_Widget *widget, void *user_data)
+{
+    const int slot = static_cast<int>(reinterpret_cast<intptr_t>(user_data));
+    const char *path = extra_wads[slot];
+    if (path == nullptr || M_ResponseFileCanHoldValue(path)) {
+        KeepWad(slot);
+        return;
+    }
+    std::string why = M_ResponseFileRefusal(path);
+    free(extra_wads[slot]);
+    extra_wads[slot] = M_DupString(kept_wads[slot].c_str());
+    ShowFailureMessage("File not added", why + "\nRename the file and choose it again.");
+}
+
 static void OpenAddWadsDialog(TS_Widget *widget, void *user_data)
 {
     TS_Window *window = TS_NewWindow("Add WADs");
-    for (char *&path : extra_wads)
-        TS_TableAdd(window, TS_NewFileSelector(&path, 60, "Select a WAD file", wad_extensions));
+    for (int slot = 0; slot < NUM_EXTRA_SLOTS; ++slot) {
+        KeepWad(slot);
+        TS_FileSelector *selector =
+            TS_NewFileSelector(&extra_wads[slot], 60, "Select a WAD file", wad_extensions);
+        TS_Connect(selector, "changed", WadPicked, reinterpret_cast<void *>(intptr_t{slot}));
+        TS_TableAdd(window, selector);
+    }
 }
 
 static void OpenExtraParamsDialog(TS_Widget *widget, void *user_data)
@@ -607,6 +639,7 @@ void ResetMultiplayerForTest(void)
         extra_params[i] = nullptr;
         free(extra_wads[i]);
         extra_wads[i] = nullptr;
+        kept_wads[i].clear();
     }
     choices.clear();
     choice_labels.clear();

@@ -30,12 +30,14 @@ TS_Widget *NewDataFileSelector(void);
 
 // Write the dialog's arguments to the response file, save both configuration files, run the game,
 // wait for it and end the program with status 0. They return only when the game cannot be
-// started at all (the response file cannot be created, or, for a join, no address is given): a
-// message window then says why and every setting is kept.
+// started at all (the response file cannot be created, for a join no address is given, or
+// LaunchSaveAndRun does not launch): a message window then says why and every setting is kept.
 void LaunchLocalGame(int server);
 void LaunchJoinGame(void);
 // The "-merge" line and each added data file in double quotes, in slot order; nothing when no
-// file was added.
+// file was added. Each one comes back to the game as one argument: the "Add WADs" window refuses
+// a pick that would not (M_ResponseFileCanHoldValue) with a message saying why, and the slot
+// keeps what it held.
 void AddMergeArguments(LaunchContext *context);
 
 // A server chosen in the browser: its address text becomes the join dialog's address, and when

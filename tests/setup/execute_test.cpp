@@ -459,6 +459,45 @@ TEST_F(ControlTestTest, TestControls_DoesNotRunTheGameWhenTheTemporaryCopiesCann
     EXPECT_EQ(TS_TopWindow(), dialog);
 }
 
+// Copies in a temporary folder whose path the response file would split are never written, and
+// the game is not run on them: the player is told why and the dialog stays.
+TEST_F(ControlTestTest, TestControls_RunsNoGameOnCopiesWhosePathsWouldNotReachItWhole)
+{
+    // The child is a new run of the test: TEMP is read afresh, as at a start of the setup.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string sep(1, PL_DirSeparator());
+    const struct {
+        const char *temp, *shown, *reason;
+    } cases[] = {
+        {"sp \"q", "sp \"q", "a double quote or a line break"},
+        {"two\nlines", "two\\nlines", "a double quote or a line break"},
+        {"@temp", "@temp", "another response file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string temp = c.temp[0] == '@' ? c.temp : config_dir.file(c.temp);
+        EXPECT_EXIT(
+            {
+                fixtures::SetEnv("TEMP", temp.c_str());
+                TestControls(nullptr, nullptr);
+                TS_Window *top = TS_TopWindow();
+                std::string flat; // the message unwrapped
+                for (char ch : shelltest::FirstLabelText(top))
+                    if (ch != '\n')
+                        flat += ch;
+                fprintf(stderr, "[%s|%s|%s|%s]\n", top != dialog ? top->title : "no message",
+                        flat.c_str(), FileExists(game_dir.file("record.txt")) ? "ran" : "not run",
+                        FileExists(temp + sep + "tmp.cfg") ? "written" : "not written");
+                exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "\\[Test failed\\|.*" +
+                fixtures::RegexLiteral(std::string(c.shown) + sep +
+                                       "tmp.cfg' cannot be passed on") +
+                ".*" + c.reason + ".*\\|not run\\|not written\\]");
+    }
+}
+
 TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZero)
 {
     fixtures::TempDir config_dir;
@@ -485,6 +524,80 @@ TEST_F(LaunchTest, LaunchAndExit_SavesRunsGameWithOwnArgumentsAndEndsWithStatusZ
     EXPECT_THAT(record[8], Not(HasSubstr("missing")));
     EXPECT_EQ(record[9], "line -extraconfig \"" + config_dir.file("fenlow-quolm.cfg") + "\"");
     EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+}
+
+// A per-user configuration folder whose files' paths the response file would split stops the
+// launch before anything is saved or closed, saying why, with every setting kept; a folder of
+// awkward but sound characters reaches the game as one argument a path.
+TEST_F(LaunchTest, LaunchAndExit_StopsBeforeSavingWhenAPerUserPathWouldNotReachTheGameWhole)
+{
+    fixtures::ScreenHarness screen;
+    ASSERT_TRUE(screen.ok());
+    fixtures::TempDir user;
+    const std::string sep(1, PL_DirSeparator());
+    struct Case {
+        const char *folder, *shown; // shown: none when the launch goes ahead
+    } cases[] = {
+        {"sp \"q", "sp \"q"},
+        {"two\nlines", "two\\nlines"},
+        {"old\rmac", "old\\rmac"},
+        {"it's $HOME a@b;\xc3\xbc", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        shelltest::ResetShell();
+        std::filesystem::remove(game_dir.file("record.txt"));
+        shelltest::SetArguments({"fenlow-setup", "-game", "quolm"});
+        shelltest::ChooseGame(2);
+        const std::string folder = user.file(c.folder) + sep;
+        testing::internal::CaptureStdout(); // "Using ... for configuration and saves"
+        M_UseConfigDirectory(folder.c_str());
+        BindGameVariables();
+        M_ReadConfigFiles();
+        testing::internal::GetCapturedStdout();
+        shelltest::InstallFakeGame(game_dir.path());
+        TS_Window *menu = TS_NewWindow("Main menu");
+        key_up = 'w'; // an unsaved change
+
+        if (c.shown == nullptr) {
+            EXPECT_EXIT(LaunchAndExit(nullptr, nullptr), ::testing::ExitedWithCode(0), "");
+            std::vector<std::string> lines;
+            for (const std::string &line : RecordLines(game_dir.path()))
+                if (line.rfind("line ", 0) == 0)
+                    lines.push_back(line.substr(5));
+            EXPECT_THAT(shelltest::ReadBackResponseLines(lines),
+                        ElementsAre("-game", "quolm", "-config", folder + "quolm.cfg",
+                                    "-extraconfig", folder + "fenlow-quolm.cfg"));
+            continue;
+        }
+        testing::internal::CaptureStderr();
+        {
+            shelltest::KeepRunning guard;
+            LaunchAndExit(nullptr, nullptr);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string refusal = "The name '" + user.path() + sep + c.shown + sep +
+                                    "quolm.cfg' cannot be passed on to the game: a double quote "
+                                    "or a line break does not survive its response file.";
+        EXPECT_THAT(errors, HasSubstr(refusal));
+        TS_Window *message = TS_TopWindow();
+        ASSERT_NE(message, menu) << "the reason is on the screen";
+        std::string flat; // the message unwrapped
+        for (char ch : shelltest::FirstLabelText(message))
+            if (ch != '\n')
+                flat += ch;
+        EXPECT_THAT(flat, HasSubstr(refusal));
+        TS_DrawDesktop();
+        if (c.folder[0] == 's')
+            shelltest::MaybeSaveScreen(screen, "launch-refused-config-path");
+        EXPECT_FALSE(FileExists(game_dir.file("record.txt"))) << "the game never ran";
+        EXPECT_FALSE(FileExists(folder + "quolm.cfg")) << "nothing was saved";
+        EXPECT_FALSE(FileExists(folder + "fenlow-quolm.cfg"));
+        EXPECT_FALSE(FileExists(TempFile("tallowin.rsp")));
+        EXPECT_EQ(key_up, 'w');
+        TS_CloseWindow(message);
+        EXPECT_EQ(TS_TopWindow(), menu) << "the setup stays where it was";
+    }
 }
 
 TEST_F(LaunchTest, LaunchAddOwnArguments_NamesPerUserFilesUnlessThePlayerNamedTheirOwn)

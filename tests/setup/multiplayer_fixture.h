@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "tests/support/toolkit_passes.h"
 #include "ui/ts_checkbox.h"
 #include "ui/ts_dropdown.h"
+#include "ui/ts_fileselect.h"
+#include "ui/ts_inputbox.h"
 
 namespace shelltest
 {
@@ -85,7 +88,11 @@ inline void TypeInto(TS_Window *window, TS_Widget *box, const std::string &text)
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(TS_TableFocusOn(window, box), 1);
     Press(window, TS_KEY_ENTER);
-    for (int i = 0; i < 12; ++i)
+    // The edit starts from the value: erase each of its characters.
+    const TS_InputBox *edit = box->ops == &TS_FileSelectorOps
+                                  ? static_cast<TS_FileSelector *>(box)->inputbox
+                                  : static_cast<TS_InputBox *>(box);
+    for (size_t i = strlen(edit->buffer); i > 0; --i)
         Press(window, TS_KEY_BACKSPACE);
     for (char c : text)
         Press(window, static_cast<unsigned char>(c));

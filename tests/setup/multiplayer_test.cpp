@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -250,6 +251,68 @@ TEST_F(MultiplayerTest, Launch_ThatCannotSaveOrStartTheGameSaysWhyAndStaysInTheD
         EXPECT_EQ(TS_TopWindow(), dialog) << "back in the dialog";
         EXPECT_EQ(key_up, 'w');
     }
+}
+
+// A file that the response file could not carry to the game whole is refused as it is picked,
+// saying why, and the slot keeps what it held; what the slot holds reaches the game as one
+// argument.
+TEST_F(MultiplayerTest, AddWads_RefusesAPickTheResponseFileWouldSplitAndKeepsTheSlot)
+{
+    const std::string good = "/maps/My Maps/it's;$HOME a@b.wad";
+    const struct {
+        const char *name, *reason;
+    } refused[] = {
+        {"/maps/sp \"q.wad", "a double quote or a line break does not survive"},
+        {"\"/maps/lead.wad", "a double quote or a line break does not survive"},
+        {"@maps.wad", "would read it as the name of another response file"},
+        {"-Response", "would read it as the name of another response file"},
+    };
+    Start("vorn");
+    OpenWarpDialog(nullptr, nullptr);
+    TS_Window *dialog = TS_TopWindow();
+    Press(dialog, 'w');
+    TS_Window *wads = TS_TopWindow();
+    ASSERT_STREQ(wads->title, "Add WADs");
+    auto selectors = FindAll<TS_FileSelector>(wads, &TS_FileSelectorOps);
+    ASSERT_EQ(selectors.size(), 10u);
+    TypeInto(wads, selectors[0], good);
+    ASSERT_EQ(TS_TopWindow(), wads) << "a good name is taken without a word";
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        for (TS_FileSelector *slot : {selectors[0], selectors[3]}) {
+            TypeInto(wads, slot, c.name);
+            TS_Window *message = TS_TopWindow();
+            ASSERT_NE(message, wads) << "the refusal is shown";
+            EXPECT_STREQ(message->title, "File not added");
+            std::string text = shelltest::FirstLabelText(message);
+            std::string flat; // the message as one line, unwrapped
+            for (char ch : text)
+                if (ch != '\n')
+                    flat += ch;
+            EXPECT_THAT(flat, ::testing::HasSubstr("The name '" + std::string(c.name) +
+                                                   "' cannot be passed on to the game"));
+            EXPECT_THAT(flat, ::testing::HasSubstr(c.reason));
+            if (c.name == refused[0].name && slot == selectors[0])
+                dialogtest::MaybeSave(screen, "add-wads-refused");
+            Press(message, TS_KEY_ESCAPE);
+            ASSERT_EQ(TS_TopWindow(), wads);
+        }
+        EXPECT_STREQ(*static_cast<char **>(selectors[0]->inputbox->variable), good.c_str());
+        EXPECT_STREQ(*static_cast<char **>(selectors[3]->inputbox->variable), "");
+    }
+    TypeInto(wads, selectors[3], "fix.deh");
+    Press(wads, TS_KEY_ESCAPE);
+    ASSERT_EQ(TS_TopWindow(), dialog);
+
+    EXPECT_EXIT(Press(dialog, TS_KEY_F10), ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> lines = ResponseLines();
+    EXPECT_THAT(lines, ::testing::IsSupersetOf(
+                           std::vector<std::string>{"-merge", "\"" + good + "\"", "\"fix.deh\""}));
+    std::vector<std::string> arguments = shelltest::ReadBackResponseLines(lines);
+    auto merge = std::find(arguments.begin(), arguments.end(), "-merge");
+    ASSERT_NE(merge, arguments.end());
+    EXPECT_THAT(std::vector<std::string>(merge, arguments.end()),
+                ElementsAre("-merge", good, "fix.deh", "-game", "vorn"));
 }
 
 // --- The game row, the warp button and the skill labels ------------------------------------

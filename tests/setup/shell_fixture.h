@@ -134,6 +134,24 @@ inline std::vector<std::string> RecordLines(const std::string &dir)
     return lines;
 }
 
+// The arguments that the program's own response-file reader (the game's side of a launch) gives
+// back for a response file of the given lines. Replaces myargv.
+inline std::vector<std::string> ReadBackResponseLines(const std::vector<std::string> &lines)
+{
+    fixtures::TempDir dir;
+    const std::string path = dir.file("read-back.rsp");
+    std::string contents;
+    for (const std::string &line : lines)
+        contents += line + "\n";
+    EXPECT_TRUE(fixtures::WriteFile(path, contents));
+    const std::string at = "@" + path;
+    SetArguments({"fenlow-game", at.c_str()});
+    testing::internal::CaptureStdout(); // "Found response file ..."
+    M_ExpandResponseFiles();
+    testing::internal::GetCapturedStdout();
+    return std::vector<std::string>(myargv + 1, myargv + myargv_count);
+}
+
 // The "-connect" line that a launch in a death test writes for a server at address ("host:port"),
 // as a matcher. On POSIX the child is a fork of this process, talking to this process's servers:
 // the whole line. On Windows the child runs the test afresh in a new process, whose servers have
