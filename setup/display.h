@@ -24,7 +24,8 @@ void ApplyVideoDriverSetting(void);
 
 // 0 when the SDL driver list drivers (names separated by commas, letter case aside) holds one
 // that shows no window: "dummy", "offscreen" or "evdev" (the dummy driver with console input);
-// else 1.
+// else 1. The list is fixed: SDL2 names its drivers (SDL_GetVideoDriver) but has no call that
+// tells whether a driver shows its windows, so a driver that it may add later is let through.
 int VideoDriverShowsAWindow(const char *drivers);
 
 // Opens the "Display Configuration" window on top of the desktop. The "pressed" callback of the
