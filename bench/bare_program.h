@@ -1,15 +1,38 @@
 // The bare program that the screen benchmarks measure the setup's present against: its own
-// window, a renderer, one streaming texture drawn with nearest filtering and a ready picture,
-// doing by hand what a present needs and nothing else.
+// window, a renderer, one streaming texture drawn with nearest filtering (the screen's filter at
+// every whole-number scale) and a ready picture, doing by hand what a present needs and nothing
+// else.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace fenlow_bench
 {
+
+// The flags window was made with, as SDL_CreateWindow takes them: what SDL adds by itself once
+// the window exists (shown, focus, the OpenGL flag of a renderer that made the window again for
+// its context) is left out, so that a bare window made with them is made as the screen's was.
+inline Uint32 CreationFlags(SDL_Window *window)
+{
+    const Uint32 creation = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
+                            SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_ALWAYS_ON_TOP |
+                            SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY | SDL_WINDOW_TOOLTIP |
+                            SDL_WINDOW_POPUP_MENU;
+    return window != nullptr ? SDL_GetWindowFlags(window) & creation : 0;
+}
+
+// The name of the renderer drawing into window ("" when it has none).
+inline const char *RendererName(SDL_Window *window)
+{
+    SDL_Renderer *renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+    SDL_RendererInfo info;
+    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "";
+}
 
 class BareProgram
 {
@@ -46,6 +69,12 @@ class BareProgram
     BareProgram(const BareProgram &) = delete;
     BareProgram &operator=(const BareProgram &) = delete;
     bool ok() const { return texture_ != nullptr; }
+    // Whether this program draws with the same renderer as the one in window: a bare on another
+    // renderer measures something else, and its goal would mean nothing.
+    bool SameRendererAs(SDL_Window *window) const
+    {
+        return ok() && std::strcmp(RendererName(window_), RendererName(window)) == 0;
+    }
 
     // One pass: the upload of the whole picture when upload is true (or of the rectangle area
     // alone when given), then clear, copy at the largest whole scale that fits to the centre of

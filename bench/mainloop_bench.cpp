@@ -1,9 +1,10 @@
 // One pass of the main loop's redraw (layout, drawing into the cells and presenting) over a
 // desktop of five open windows with 30 widgets each, on SDL's dummy video driver, beside a bare
 // SDL program's pass in the same run, one of each per iteration in turn (medians of both): its
-// own window of the same size and flags, a renderer asked for vertical sync as the screen's is,
-// one streaming texture of the same format and filter, and per pass a clear, a copy to the
-// centre and a present, without an upload, since a redraw of a desktop that did not change
+// own window of the same size and creation flags (read from the screen's window), a renderer
+// asked for vertical sync as the screen's is (checked to be the same renderer), one streaming
+// texture of the same format and filter, and per pass a clear, a copy to the centre and a
+// present, without an upload, since a redraw of a desktop that did not change
 // shows nothing new. Goal: a pass costs at most 1.5 x the bare's, and the toolkit's layout and
 // drawing alone (BM_DesktopLayoutAndDraw) at most half of it.
 #include <SDL.h>
@@ -22,6 +23,7 @@
 #include "ui/ts_desktop.h"
 #include "ui/ts_label.h"
 #include "ui/ts_radiobutton.h"
+#include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_separator.h"
 #include "ui/ts_window.h"
@@ -89,11 +91,20 @@ struct FiveWindows {
     std::vector<TS_Window *> windows;
 };
 
-// The bare program: a window of w x h with the screen's flags and a renderer asked for vertical
-// sync, drawing a texture of w x h that holds a picture already.
-fenlow_bench::BareProgram ScreenBare(int w, int h)
+// The bare program: a window of the picture's size made with the flags of the screen's window
+// and a renderer asked for vertical sync as the screen's is, drawing a texture of that size that
+// holds a picture already.
+fenlow_bench::BareProgram ScreenBare()
 {
-    return {w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE, SDL_RENDERER_PRESENTVSYNC};
+    return {TS_ScreenFont()->w * TS_SCREEN_W, TS_ScreenFont()->h * TS_SCREEN_H,
+            fenlow_bench::CreationFlags(TS_HostWindow()), SDL_RENDERER_PRESENTVSYNC};
+}
+
+std::string BareFailure()
+{
+    return std::string(
+               "the bare program failed or drew with another renderer than the screen's (") +
+           fenlow_bench::RendererName(TS_HostWindow()) + "): " + SDL_GetError();
 }
 
 void BM_MainLoopRedraw(benchmark::State &state)
@@ -105,10 +116,9 @@ void BM_MainLoopRedraw(benchmark::State &state)
         fenlow_bench::GoalUnmeasured(goal, true, 1.5);
         return;
     }
-    fenlow_bench::BareProgram bare_program =
-        ScreenBare(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
-    if (!bare_program.ok()) {
-        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+    fenlow_bench::BareProgram bare_program = ScreenBare();
+    if (!bare_program.SameRendererAs(TS_HostWindow())) {
+        state.SkipWithError(BareFailure().c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.5);
         return;
     }
@@ -144,10 +154,9 @@ void BM_DesktopLayoutAndDraw(benchmark::State &state)
         fenlow_bench::GoalUnmeasured(goal, true, 0.5);
         return;
     }
-    fenlow_bench::BareProgram bare_program =
-        ScreenBare(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
-    if (!bare_program.ok()) {
-        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+    fenlow_bench::BareProgram bare_program = ScreenBare();
+    if (!bare_program.SameRendererAs(TS_HostWindow())) {
+        state.SkipWithError(BareFailure().c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 0.5);
         return;
     }

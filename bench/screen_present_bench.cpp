@@ -1,12 +1,13 @@
-// One present of the 80 x 25 cells for each font, on SDL's software renderer, beside a bare SDL
-// program that does the same work by the same means in the same run: a window of the same size
-// and flags, a renderer asked for vertical sync under the same render-driver hint, one streaming
-// texture of the same format, and per pass a clear, a copy to the centre of the output and a
-// present, preceded by an upload only when the product has something new to show.
+// One present of the 80 x 25 cells for each font, beside a bare SDL program that does the same
+// work by the same means in the same run: a window of the same size and creation flags (read from
+// the screen's own window), a renderer asked for vertical sync under the same render-driver hint
+// (checked to be the screen's renderer), one streaming texture of the same format and filter, and
+// per pass a clear, a copy to the centre of the output and a present, preceded by an upload only
+// when the product has something new to show.
 //
-// Two cases: BM_PresentAll, the steady state of a screen that stands still, as the main loop
-// presents it after a redraw that changed nothing (the bare presents without an upload, so a
-// present that re-uploaded an unchanged picture misses the goal), and
+// Two cases on SDL's software renderer: BM_PresentAll, the steady state of a screen that stands
+// still, as the main loop presents it after a redraw that changed nothing (the bare presents
+// without an upload, so a present that re-uploaded an unchanged picture misses the goal), and
 // BM_PresentAllEveryCellChanged, where each present shows another character in every cell, the
 // most a present can have to paint (the bare uploads a whole ready picture). Only the presents
 // are timed, not the drawing into the cell buffer. Each iteration times one present and one bare
@@ -19,16 +20,25 @@
 // Scale cases (normal font, one cell changing per present as a blinking cursor does): the
 // processor time of a present in a 640 x 400 window (scale 1) and in a 1280 x 800 one (scale 2),
 // each beside a bare program that uploads the same cell's rectangle and draws the same texture
-// at the same scale with the same (nearest) filtering; goal <= 1.1 x bare. And the processor time
-// per second of the main loop's pass with a blinking cursor at scale 1 (wait, take input, present),
-// beside a bare program that wakes at the same blink phase changes and does the same upload and
-// present; the two take turns, one blink phase each, and the figures are four times the median
-// pass; goal <= 1.05 x bare.
-// The video driver is whatever SDL_VIDEODRIVER names (the dummy driver when unset); run under a
-// private X server to include the cost of putting the picture in a window (the dummy driver
-// cannot sleep until input, so its waits poll and the processor figures mean little there).
+// at the same scale with the filter the screen picks there (nearest at a whole scale); goal
+// <= 1.1 x bare. And the processor time per second of the main loop's pass with a blinking cursor
+// at scale 1 (wait, take input, present), beside a bare program that wakes at the same blink
+// phase changes and does the same upload and present; the two take turns, one blink phase each,
+// and the figures are four times the median pass; goal <= 1.05 x bare.
+//
+// Where each case runs. The scale-1 cases run in a window of a private Xvfb on SDL's default
+// renderer, the one the setup gets there (OpenGL, on llvmpipe without a graphics card): SDL's
+// software renderer copies a picture at 1:1 without looking at its filter, so there a present
+// that filtered linearly at scale 1 would cost nothing more. The renderer's rasterising threads
+// do the filtering, so these cases time the whole process's processor time. The other cases run
+// on SDL's software renderer under whatever SDL_VIDEODRIVER names (the dummy driver when unset),
+// which scales through its own stretch, nearest or linear as asked, so a wrong filter at scale 2
+// costs there too; run them under a private X server to include the cost of putting the picture
+// in a window.
 #include "bench/bare_program.h"
 #include "bench/bench_goal.h"
+#include "tests/setup/xsession.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/screen_harness.h"
 #include "ui/ts_screen.h"
 #include "ui/ts_sdl.h"
@@ -72,19 +82,57 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The bare program: its own resizable window (as the screen's is) of w x h, or of window_w x
-// window_h when given, a renderer asked for vertical sync as the screen's is (the render-driver
-// hint set by the caller picks the same renderer), one streaming texture of w x h drawn with
+// The bare program: its own window made with the flags of the screen's (of w x h, or of window_w x
+// window_h when given), a renderer asked for vertical sync as the screen's is (the render-driver
+// hint set by the case picks the same renderer), one streaming texture of w x h drawn with
 // nearest filtering, and a ready picture.
 class BareProgram : public fenlow_bench::BareProgram
 {
   public:
     BareProgram(int w, int h, int window_w = 0, int window_h = 0)
-        : fenlow_bench::BareProgram(w, h, SDL_WINDOW_RESIZABLE,
-                                    SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, window_w,
-                                    window_h)
+        : fenlow_bench::BareProgram(w, h, fenlow_bench::CreationFlags(TS_HostWindow()),
+                                    SDL_RENDERER_PRESENTVSYNC, window_w, window_h)
     {
     }
+    // Made, and drawing with the screen's renderer.
+    bool ok() const { return SameRendererAs(TS_HostWindow()); }
+};
+
+// Why a bare program cannot be measured against the screen.
+std::string BareFailure()
+{
+    return std::string(
+               "the bare program failed or drew with another renderer than the screen's (") +
+           fenlow_bench::RendererName(TS_HostWindow()) + "): " + SDL_GetError();
+}
+
+// Where a case runs, for its lifetime: SDL's software renderer (under the video driver the
+// environment names), or a window of the private X server on SDL's default renderer.
+class CaseDisplay
+{
+  public:
+    explicit CaseDisplay(bool in_window)
+    {
+        if (!in_window) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            ok_ = true;
+            return;
+        }
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        // One server for every case of the run, ended (by its process id) when the program ends.
+        static xsession::XServer x;
+        static const bool started = x.Start();
+        if (!started)
+            return;
+        driver_.emplace("SDL_VIDEODRIVER", "x11");
+        display_.emplace("DISPLAY", x.display().c_str());
+        ok_ = true;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+    std::optional<fixtures::ScopedEnv> driver_, display_;
 };
 
 // Each iteration times one present of the screen and one pass of the bare program beside it, so
@@ -94,16 +142,16 @@ void Present(benchmark::State &state, const std::string &goal, const char *font,
 {
     // A changing screen's present paints glyphs the bare's ready picture already holds.
     const double max_ratio = every_cell_changes ? 1.3 : 1.1;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    CaseDisplay display(false);
     fixtures::ScreenHarness screen(font);
     if (!screen.ok()) {
         state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
         fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
-    BareProgram bare_program(TS_ScreenSurface()->w, TS_ScreenSurface()->h);
+    BareProgram bare_program(TS_ScreenFont()->w * TS_SCREEN_W, TS_ScreenFont()->h * TS_SCREEN_H);
     if (!bare_program.ok()) {
-        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        state.SkipWithError(BareFailure().c_str());
         fenlow_bench::GoalUnmeasured(goal, true, max_ratio);
         return;
     }
@@ -202,60 +250,69 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+// Processor time of the whole process: a renderer that draws in threads of its own (llvmpipe
+// rasterises in one per processor, and the present waits for them) does its work there.
+double ProcessSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // Each iteration shows the cursor in the other blink phase (a fixed clock flips it) and times
 // the present's processor time, then one bare pass that uploads the cursor's rectangle and draws
-// at the same scale with the same filtering.
-void BM_PresentScaled(benchmark::State &state, int scale)
+// at the same scale with the same filtering. in_window: on the private X server's default
+// renderer, timing the whole process (see the top of this file); else on the software renderer,
+// timing this thread.
+void BM_PresentScaled(benchmark::State &state, int scale, bool in_window)
 {
     const std::string goal = "present_cursor_scale" + std::to_string(scale);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    CaseDisplay display(in_window);
     std::optional<fixtures::ScreenHarness> screen;
-    if (!OpenScreen(screen, "normal")) {
-        state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
+    if (!display.ok() || !OpenScreen(screen, "normal")) {
+        state.SkipWithError((std::string("the screen did not open: ") +
+                             (display.ok() ? SDL_GetError() : "no X server could be started"))
+                                .c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.1);
         return;
     }
     SDL_SetWindowSize(TS_HostWindow(), 640 * scale, 400 * scale);
     BareProgram bare_program(640, 400, 640 * scale, 400 * scale);
     if (!bare_program.ok()) {
-        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        state.SkipWithError(BareFailure().c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.1);
         return;
     }
+    double (*cpu_seconds)() = in_window ? ProcessSeconds : ThreadSeconds;
     static unsigned ticks;
     TS_SetClockForTest([] { return ticks; });
     DrawCursorScreen();
     TS_PresentAll();
     bare_program.Pass(true);
+    screen->Flush();
     std::vector<double> present, bare;
     present.reserve(1 << 16);
     bare.reserve(1 << 16);
     for (auto _ : state) {
         ticks += 250; // the other blink phase
-        double start = ThreadSeconds();
+        double start = cpu_seconds();
         TS_PresentAll();
-        double end = ThreadSeconds();
+        double end = cpu_seconds();
         bare_program.Pass(false, &cursor_area);
         present.push_back((end - start) * 1e6);
-        bare.push_back((ThreadSeconds() - end) * 1e6);
+        bare.push_back((cpu_seconds() - end) * 1e6);
     }
     TS_SetClockForTest(nullptr);
     double present_us = fenlow_bench::Median(present), bare_us = fenlow_bench::Median(bare);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(SDL_GetRenderer(TS_HostWindow()), &ow, &oh);
-    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " " + std::to_string(ow) + "x" +
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" +
+                   fenlow_bench::RendererName(TS_HostWindow()) + " " + std::to_string(ow) + "x" +
                    std::to_string(oh));
     state.counters["present_us"] = present_us;
     state.counters["bare_us"] = bare_us;
     state.counters["ratio"] = bare_us > 0 ? present_us / bare_us : 0;
     fenlow_bench::GoalRatioAtMost(goal, present_us, bare_us, "us", 1.1);
-}
-
-double ProcessSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
 double Now()
@@ -283,27 +340,33 @@ void BarePass(BareProgram &bare_program)
 }
 
 // The screen and the bare program take turns, one blink phase each, so both see the same state
-// of the machine; each pass's processor time (its wait included) is one sample. A blinking screen
-// makes one pass per phase, four a second: the figures are four times the median pass.
+// of the machine; each pass's processor time (its wait included, and the renderer's threads) is
+// one sample. A blinking screen makes one pass per phase, four a second: the figures are four
+// times the median pass. In a window of the private X server, where the wait sleeps until input
+// or the time-out as a player's does.
 void BM_BlinkingCursorCpu(benchmark::State &state)
 {
     const std::string goal = "cpu_blinking_cursor_scale1";
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    CaseDisplay display(true);
     std::optional<fixtures::ScreenHarness> screen;
-    if (!OpenScreen(screen, "normal")) {
-        state.SkipWithError((std::string("the screen did not open: ") + SDL_GetError()).c_str());
+    if (!display.ok() || !OpenScreen(screen, "normal")) {
+        state.SkipWithError((std::string("the screen did not open: ") +
+                             (display.ok() ? SDL_GetError() : "no X server could be started"))
+                                .c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.05);
         return;
     }
     BareProgram bare_program(640, 400);
     if (!bare_program.ok()) {
-        state.SkipWithError((std::string("the bare program failed: ") + SDL_GetError()).c_str());
+        state.SkipWithError(BareFailure().c_str());
         fenlow_bench::GoalUnmeasured(goal, true, 1.05);
         return;
     }
     DrawCursorScreen();
     TS_PresentAll();
     bare_program.Pass(true);
+    // Let both windows' first events (exposure, focus) arrive and be taken before counting.
+    SDL_Delay(300);
     screen->Flush();
     const int phases = 120; // 30 s
     std::vector<double> product, bare;
@@ -322,7 +385,8 @@ void BM_BlinkingCursorCpu(benchmark::State &state)
     // Milliseconds of processor time per second.
     double product_ms = fenlow_bench::Median(product) * 4 * 1e3,
            bare_ms = fenlow_bench::Median(bare) * 4 * 1e3;
-    state.SetLabel(SDL_GetCurrentVideoDriver());
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" +
+                   fenlow_bench::RendererName(TS_HostWindow()));
     state.counters["cpu_ms_per_s"] = product_ms;
     state.counters["bare_ms_per_s"] = bare_ms;
     state.counters["ratio"] = bare_ms > 0 ? product_ms / bare_ms : 0;
@@ -338,8 +402,8 @@ BENCHMARK_CAPTURE(BM_PresentAll, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, small, "small")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, normal, "normal")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PresentAllEveryCellChanged, large, "large")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PresentScaled, scale1, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PresentScaled, scale2, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PresentScaled, scale1, 1, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PresentScaled, scale2, 2, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlinkingCursorCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
