@@ -6,8 +6,11 @@
 //     met=<yes|no>
 //
 // (bare=- ratio=- for a goal with an absolute bound, unless a bare is shown beside it for
-// reference), and exits with status 1 when any goal was
-// missed, after printing every line. scripts/bench.sh gathers these lines into one table.
+// reference), and exits with status 1 when any goal was missed, after printing every line. A
+// goal's bound is a ceiling ("goal=<=1.1"), a floor ("goal=>=500") or a band, both at once,
+// printed as its floor and ceiling joined by two dots with no operator ("goal=3.8..4": met when
+// 3.8 <= the figure <= 4), so that a count that must stay near a rate also fails when it drops.
+// scripts/bench.sh gathers these lines into one table.
 //
 // Google Benchmark calls a benchmark function several times while it settles on an iteration
 // count; a goal recorded again under the same name replaces the earlier record, so the line shows
@@ -38,6 +41,8 @@ struct Goal {
     std::string unit;
     bool at_least = false; // the bound is a floor ("goal=>=") rather than a ceiling
     double bound = 0;
+    bool band = false; // a band: at least lowest and at most bound ("goal=<lowest>..<bound>")
+    double lowest = 0;
     // Set when the benchmark could not measure (its screen did not open, say): the goal is
     // printed with figure=- and counts as missed.
     bool unmeasured = false;
@@ -48,6 +53,8 @@ struct Goal {
     {
         if (unmeasured || std::isnan(compared()))
             return false;
+        if (band)
+            return compared() >= lowest && compared() <= bound;
         return at_least ? compared() >= bound : compared() <= bound;
     }
 };
@@ -123,6 +130,32 @@ inline void GoalAtLeast(const std::string &name, double figure, const char *unit
     Record(goal);
 }
 
+// Goal: low <= figure <= high, with no bare.
+inline void GoalWithin(const std::string &name, double figure, const char *unit, double low,
+                       double high)
+{
+    Goal goal;
+    goal.name = name;
+    goal.figure = figure;
+    goal.unit = unit;
+    goal.band = true;
+    goal.lowest = low;
+    goal.bound = high;
+    Record(goal);
+}
+
+// The band goal name could not be measured: it is reported missed, as GoalUnmeasured does.
+inline void GoalWithinUnmeasured(const std::string &name, double low, double high)
+{
+    Goal goal;
+    goal.name = name;
+    goal.band = true;
+    goal.lowest = low;
+    goal.bound = high;
+    goal.unmeasured = true;
+    Record(goal);
+}
+
 // The goal could not be measured: it is reported missed. A benchmark that skips with an error
 // calls this for each goal it would have checked, so a broken set-up never reads as a pass.
 inline void GoalUnmeasured(const std::string &name, bool has_bare, double bound,
@@ -179,7 +212,10 @@ inline std::string GoalLine(const Goal &goal)
     } else {
         line += " bare=- ratio=-";
     }
-    line += std::string(" goal=") + (goal.at_least ? ">=" : "<=") + FormatNumber(goal.bound);
+    if (goal.band)
+        line += " goal=" + FormatNumber(goal.lowest) + ".." + FormatNumber(goal.bound);
+    else
+        line += std::string(" goal=") + (goal.at_least ? ">=" : "<=") + FormatNumber(goal.bound);
     line += goal.met() ? " met=yes" : " met=no";
     return line;
 }

@@ -8,9 +8,12 @@
 // The figures that matter are the loop's: its passes per second (the times the wait ended before
 // the helper's event) and the main thread's wake-ups inside its waits (its voluntary context
 // switches there, as the kernel counts them). Goals: on the idle screen no pass and no main-thread
-// wake-up; with a blinking cell at most 4 passes a second (the blink shows and hides twice a
-// second) and no wake-up beyond one per pass. The whole process's switches, the renderer's own
-// threads included, are reported as a counter (all_threads_per_s) but are not the loop's doing.
+// wake-up; with a blinking cell between 3.8 and 4 passes a second, and as many wake-ups, one per
+// pass: the blink shows and hides twice a second, 20 changes in the 5 s, and the floor leaves room
+// for the run's few milliseconds past 5 s but not for a lost change, so a blink that stopped
+// waking the loop misses it as surely as one that woke it too often. The whole process's
+// switches, the renderer's own threads included, are reported as a counter (all_threads_per_s)
+// but are not the loop's doing.
 //
 // BM_SpeechIdleAtMainMenu: the same wait at the setup's main menu, opened as the program opens it
 // on a private X server, with speech on, speaking to a speech-dispatcher of the benchmark's own
@@ -119,12 +122,25 @@ void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
 {
     const std::string passes_goal = goal + "_loop_passes_per_s";
     const std::string wakeups_goal = goal + "_main_thread_wakeups_per_s";
-    const double max_passes = blink ? 4 : 0;
+    // Idle: none at all. Blinking: the band of one pass per blink change (see the top).
+    const double max_passes = blink ? 4 : 0, min_passes = blink ? 3.8 : 0;
+    auto record = [&](const std::string &name, double figure) {
+        if (blink)
+            fenlow_bench::GoalWithin(name, figure, "/s", min_passes, max_passes);
+        else
+            fenlow_bench::GoalAtMost(name, figure, "/s", max_passes);
+    };
+    auto unmeasured = [&](const std::string &name) {
+        if (blink)
+            fenlow_bench::GoalWithinUnmeasured(name, min_passes, max_passes);
+        else
+            fenlow_bench::GoalUnmeasured(name, false, max_passes);
+    };
     xsession::XServer x;
     if (!x.Start()) {
         state.SkipWithError("no X server could be started");
-        fenlow_bench::GoalUnmeasured(passes_goal, false, max_passes);
-        fenlow_bench::GoalUnmeasured(wakeups_goal, false, max_passes);
+        unmeasured(passes_goal);
+        unmeasured(wakeups_goal);
         return;
     }
     fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
@@ -134,8 +150,8 @@ void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
         if (!screen.ok()) {
             state.SkipWithError(
                 (std::string("the screen did not open: ") + SDL_GetError()).c_str());
-            fenlow_bench::GoalUnmeasured(passes_goal, false, max_passes);
-            fenlow_bench::GoalUnmeasured(wakeups_goal, false, max_passes);
+            unmeasured(passes_goal);
+            unmeasured(wakeups_goal);
             x.Stop();
             return;
         }
@@ -182,11 +198,9 @@ void WaitWakeups(benchmark::State &state, const std::string &goal, bool blink)
             state.counters["passes_per_s"] = static_cast<double>(passes) / elapsed;
             state.counters["main_thread_wakeups_per_s"] = static_cast<double>(in_waits) / elapsed;
             state.counters["all_threads_per_s"] = static_cast<double>(all) / elapsed;
-            fenlow_bench::GoalAtMost(passes_goal, static_cast<double>(passes) / elapsed, "/s",
-                                     max_passes);
-            // Every wake-up of the main thread inside the waits is a pass's (one each at most).
-            fenlow_bench::GoalAtMost(wakeups_goal, static_cast<double>(in_waits) / elapsed, "/s",
-                                     max_passes);
+            record(passes_goal, static_cast<double>(passes) / elapsed);
+            // Every wake-up of the main thread inside the waits is a pass's (one each).
+            record(wakeups_goal, static_cast<double>(in_waits) / elapsed);
         }
         state.SetLabel(SDL_GetCurrentVideoDriver());
     }
