@@ -2,7 +2,8 @@
 # scripts/bench.sh [-b BUILD_DIR] [-j JOBS] [PATTERN]: builds the benchmarks in BUILD_DIR (build/
 # by default; configured with them when it is not yet), runs every benchmark program there
 # (BUILD_DIR/bench/bench_*_bench, or those whose name contains PATTERN) one after another, and
-# prints one table of the GOAL lines they report: goal, figure, bare, ratio, goal bound, met.
+# prints one table of the GOAL lines they report: goal, figure, bare, ratio, goal bound (a
+# ceiling "<=4", a floor ">=500" or a band "3.8..4"), met.
 # Each program's whole output is kept in BUILD_DIR/bench/results/. Exits with status 1 when a
 # goal was missed, a program failed, or a program reported no goal at all.
 set -euo pipefail
@@ -14,10 +15,16 @@ while [ $# -gt 0 ]; do
   case "$1" in
     -b) build=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) pattern=$1; shift ;;
   esac
 done
+# Each program runs from inside the build folder, so a folder given relative to where this was
+# started is made absolute first.
+case "$build" in
+  /*) ;;
+  *) build="$PWD/$build" ;;
+esac
 
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^FENLOW_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake -S "$root" -B "$build" -G Ninja -DFENLOW_TESTS=ON -DFENLOW_BENCH=ON >/dev/null
