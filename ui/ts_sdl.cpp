@@ -170,6 +170,11 @@ SDL_Surface *TS_ScreenSurface(void)
     return surface;
 }
 
+int TS_ScreenSurfaceMadeForTest(void)
+{
+    return surface != nullptr;
+}
+
 void TS_SetClockForTest(unsigned (*clock)(void))
 {
     test_clock = clock;

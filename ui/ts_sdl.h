@@ -237,6 +237,8 @@ const TS_Font *TS_ScreenFont(void);
 // call and brought up to date here, not at each present: read its pixels through a fresh call
 // after presenting. Tests and screenshots save it as an image.
 SDL_Surface *TS_ScreenSurface(void);
+// Whether the 8-bit surface exists now (non-zero) or not (0), without making it. Tests only.
+int TS_ScreenSurfaceMadeForTest(void);
 // Replaces SDL's millisecond clock for the blink phase and the wait (NULL restores it). Tests only.
 void TS_SetClockForTest(unsigned (*clock)(void));
 

@@ -423,6 +423,45 @@ int PixelsUnlikeTheSurface()
 
 } // namespace
 
+TEST(Present, OpeningAndPresentingMakeNo8BitSurfaceUntilItIsAskedFor)
+{
+    for (const char *font : {"small", "normal", "large"}) {
+        SCOPED_TRACE(font);
+        {
+            ScreenHarness screen(font);
+            ASSERT_TRUE(screen.ok());
+            EXPECT_FALSE(TS_ScreenSurfaceMadeForTest()) << "made at the opening";
+            // Every kind of present: whole, a rectangle, both blink phases, a palette change,
+            // scaled up in a larger window, and a wait that a blinking cell ends.
+            fixed_ticks = 0;
+            TS_SetClockForTest(FixedClock);
+            TS_MoveTo(3, 4);
+            TS_SetBg(TS_COLOUR_BLUE, 1);
+            TS_DrawText("blink");
+            TS_PresentAll();
+            TS_Present(2, 3, 10, 2);
+            fixed_ticks = 250;
+            TS_PresentAll();
+            TS_SetPaletteEntry(1, 10, 20, 30);
+            TS_PresentAll();
+            SDL_SetWindowSize(TS_HostWindow(), 2 * TS_ScreenFont()->w * TS_SCREEN_W,
+                              2 * TS_ScreenFont()->h * TS_SCREEN_H);
+            TS_PresentAll();
+            TS_SetClockForTest(nullptr);
+            TS_WaitForEvent(300);
+            TS_PresentAll();
+            EXPECT_FALSE(TS_ScreenSurfaceMadeForTest()) << "made by a present";
+            ASSERT_NE(TS_ScreenSurface(), nullptr);
+            EXPECT_TRUE(TS_ScreenSurfaceMadeForTest());
+        }
+        // Closing frees it, and the next opening does not make it again.
+        ScreenHarness again(font);
+        ASSERT_TRUE(again.ok());
+        TS_PresentAll();
+        EXPECT_FALSE(TS_ScreenSurfaceMadeForTest()) << "made again at a later opening";
+    }
+}
+
 TEST(Present, MakesThe8BitSurfaceOnlyWhenFirstAskedFor)
 {
     ScreenHarness screen("large"); // a 1 MB surface
