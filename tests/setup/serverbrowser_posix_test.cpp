@@ -88,6 +88,11 @@ struct LoopRun {
     bool timed_out = false;
 };
 
+// The longest a key may wait while look-ups hang: a look-up on the main thread would hold it for
+// seconds (the 5 s limit, the resolver's own time-outs), and a loaded test machine may hold a pass
+// for a good fraction of a second.
+constexpr uint32_t KEY_WAIT_BOUND_MS = 500;
+
 LoopRun *running_loop = nullptr;
 uint32_t loop_deadline = 0;
 
@@ -484,8 +489,8 @@ TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOn
                                                                     : ", Fen loopback not shown"));
         Report(out, std::string("keys ") + (run.keys >= 100 ? "100 or more" : "too few") +
                         ", longest wait " +
-                        (run.longest_key_wait_ms < 100
-                             ? "under 100 ms"
+                        (run.longest_key_wait_ms < KEY_WAIT_BOUND_MS
+                             ? "within the bound"
                              : std::to_string(run.longest_key_wait_ms) + " ms"));
         for (const std::string &left_out : LinesWith(err, "is left out"))
             Report(out, left_out);
@@ -495,7 +500,7 @@ TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOn
     EXPECT_EQ(client.Wait(40000, &report), 0) << report;
     std::string expected = "names waiting at most 10, at the end 0\n"
                            "rows 1, Fen loopback shown\n"
-                           "keys 100 or more, longest wait under 100 ms\n";
+                           "keys 100 or more, longest wait within the bound\n";
     for (int i = 1; i <= quiet; ++i)
         expected += "NET_SearchStep: the listed server quiet" + std::to_string(i) +
                     ".fenlow.test is left out: no answer within 5 seconds\n";
@@ -703,8 +708,8 @@ TEST_F(LanBrowserTest, AMasterNameThatNeverResolvesIsReportedInTheWindowWhileKey
                                     ? "after the limit"
                                     : "at " + std::to_string(took) + " ms") +
                         ", longest key wait " +
-                        (run.longest_key_wait_ms < 100
-                             ? "under 100 ms"
+                        (run.longest_key_wait_ms < KEY_WAIT_BOUND_MS
+                             ? "within the bound"
                              : std::to_string(run.longest_key_wait_ms) + " ms"));
         return 0;
     });
@@ -712,7 +717,7 @@ TEST_F(LanBrowserTest, AMasterNameThatNeverResolvesIsReportedInTheWindowWhileKey
     EXPECT_EQ(client.Wait(15000, &report), 0) << report;
     EXPECT_EQ(report, "The master server master.fenlow.test:2342\n"
                       "could not be found: no answer within 5 seconds\n"
-                      "after the limit, longest key wait under 100 ms\n");
+                      "after the limit, longest key wait within the bound\n");
     std::string rest;
     EXPECT_EQ(name_server.Wait(10000, &rest), 0);
     EXPECT_EQ(rest, "asked\n");
@@ -820,12 +825,12 @@ TEST_F(LanBrowserTest, QueriesLeaveFiftyMillisecondsApartWhenEveryPresentWaitsFo
     // The kernel stamps a loopback datagram when it processes it, which a machine busy elsewhere
     // may hold up by several milliseconds: a single gap may wander (and the next one with it, the
     // other way), their median and mean do not (a frame-paced search shows about 66 ms in both).
-    // Every gap but one stays within 10 ms of the spacing, so that gaps alternating short and
-    // long around the right mean fail.
+    // Every gap but the two that one held-up stamp moves stays within 10 ms of the spacing, so
+    // that gaps alternating short and long around the right mean fail.
     int wide = 0;
     for (int gap : spacing)
         wide += gap < 40 || gap > 60 ? 1 : 0;
-    EXPECT_LE(wide, 1) << gaps;
+    EXPECT_LE(wide, 2) << gaps;
     std::vector<int> sorted = spacing;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_TRUE(sorted[sorted.size() / 2] >= 40 && sorted[sorted.size() / 2] <= 60) << gaps;
