@@ -1,8 +1,10 @@
 // The server browser as a player meets it: its window, idle handler and the real main loop on the
 // dummy video driver, against fake game servers in a network namespace made for the run (joined
 // by a veth pair to a second one that this process enters) and a fake master on that namespace's
-// loopback, beside bare clients doing the same queries in the same run, interleaved. Nothing
-// reaches the host's network. Run as root (namespaces and the private name-server file need it).
+// loopback, beside bare clients doing the same queries in the same run, interleaved: each waits in
+// SDL's event wait and presents the rows of its answers on the browser's window and renderer, as
+// the main loop does, with the browser socket's receive buffer. Nothing reaches the host's
+// network. Run as root (namespaces and the private name-server file need it).
 //
 // Goals (the GOAL lines):
 //   lan_<n>_listed     every one of n servers answering one broadcast in a burst is listed
@@ -39,12 +41,12 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_net.h>
 
 #include "bench/bench_goal.h"
 #include "core/m_argv.h"
 #include "net/net_query.h"
 #include "net/net_sdl.h"
+#include "platform/platform.h"
 #include "setup/serverbrowser.h"
 #include "tests/support/fake_udp.h"
 #include "tests/support/netns_posix.h"
@@ -337,28 +339,93 @@ void RunBrowser(BrowserRun &run, void (*open)(TS_Widget *, void *))
 
 // --- Bare clients -----------------------------------------------------------------------------
 
-// One broadcast from a bare socket, then receive until count answers are in: the time taken.
+// What the bare clients show: a streaming texture of the screen's picture size on the browser's
+// own renderer, with one 16-pixel row painted for each answer, and presents of the whole texture.
+class BareRows
+{
+  public:
+    BareRows()
+    {
+        SDL_Window *window = TS_HostWindow();
+        renderer_ = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+        if (renderer_ != nullptr)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, 640, 400);
+    }
+    ~BareRows()
+    {
+        if (texture_ != nullptr)
+            SDL_DestroyTexture(texture_);
+    }
+    BareRows(const BareRows &) = delete;
+    BareRows &operator=(const BareRows &) = delete;
+
+    void Paint(int row)
+    {
+        void *pixels = nullptr;
+        int pitch = 0;
+        SDL_Rect area = {0, (row % 25) * 16, 640, 16};
+        if (texture_ != nullptr && SDL_LockTexture(texture_, &area, &pixels, &pitch) == 0) {
+            for (int y = 0; y < 16; ++y)
+                memset(static_cast<char *>(pixels) + y * pitch, row & 0xFF, 640 * 4);
+            SDL_UnlockTexture(texture_);
+        }
+    }
+    void Present()
+    {
+        if (renderer_ != nullptr) {
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+            SDL_RenderPresent(renderer_);
+        }
+    }
+
+  private:
+    SDL_Renderer *renderer_ = nullptr;
+    SDL_Texture *texture_ = nullptr;
+};
+
+// The bare LAN client: one broadcast from a bare socket with the receive buffer the browser's
+// socket asks for, then, as the browser's main loop does, passes that each wait in SDL's event
+// wait, take every answer that came, paint a row for each on the browser's own window and
+// renderer and present once, until count answers are in: the time taken.
 double BareBroadcast(int count, int *received)
 {
-    UDPsocket socket = SDLNet_UDP_Open(0);
-    UDPpacket *in = SDLNet_AllocPacket(1500);
-    Uint8 query[2] = {0, 13};
-    UDPpacket out = {};
-    out.channel = -1;
-    out.data = query;
-    out.len = 2;
-    out.maxlen = 2;
-    SDLNet_ResolveHost(&out.address, nullptr, 2342);
-    out.address.host = INADDR_BROADCAST;
+    BareRows rows;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    bool ready = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
+    if (ready)
+        PL_SocketSetReceiveBuffer(fd, NET_SDL_RECEIVE_BUFFER_BYTES);
+    sockaddr_in everyone = {};
+    everyone.sin_family = AF_INET;
+    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    everyone.sin_port = htons(2342);
+    const unsigned char query[2] = {0, 13};
     *received = 0;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     auto start = Clock::now();
-    if (socket != nullptr && in != nullptr && SDLNet_UDP_Send(socket, -1, &out) == 1) {
-        while (*received < count && MsSince(start) < 5000)
-            *received += SDLNet_UDP_Recv(socket, in) > 0;
+    if (ready &&
+        sendto(fd, query, 2, 0, reinterpret_cast<sockaddr *>(&everyone), sizeof(everyone)) == 2) {
+        while (*received < count && MsSince(start) < 5000) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 1)) {
+                while (SDL_PollEvent(&event)) {
+                }
+            }
+            unsigned char datagram[1500];
+            int answers = 0;
+            while (recv(fd, datagram, sizeof(datagram), 0) > 0)
+                rows.Paint(*received + answers++);
+            if (answers > 0) {
+                *received += answers;
+                rows.Present();
+            }
+        }
     }
     double elapsed = MsSince(start);
-    SDLNet_FreePacket(in);
-    SDLNet_UDP_Close(socket);
+    if (fd >= 0)
+        close(fd);
     return elapsed;
 }
 
@@ -368,12 +435,7 @@ double BareBroadcast(int count, int *received)
 // server answered; *cpu_ms the process's CPU time meanwhile.
 double BareInternetSearch(const BrowserRun &keys, int *answered, double *cpu_ms)
 {
-    SDL_Window *window = TS_HostWindow();
-    SDL_Renderer *renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
-    SDL_Texture *texture = renderer != nullptr
-                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                   SDL_TEXTUREACCESS_STREAMING, 640, 400)
-                               : nullptr;
+    BareRows rows;
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in master = {};
     master.sin_family = AF_INET;
@@ -389,19 +451,8 @@ double BareInternetSearch(const BrowserRun &keys, int *answered, double *cpu_ms)
     double cpu_start = CpuMs();
     auto start = Clock::now();
     auto present_row = [&](int row) {
-        void *pixels = nullptr;
-        int pitch = 0;
-        SDL_Rect area = {0, (row % 25) * 16, 640, 16};
-        if (texture != nullptr && SDL_LockTexture(texture, &area, &pixels, &pitch) == 0) {
-            for (int y = 0; y < 16; ++y)
-                memset(static_cast<char *>(pixels) + y * pitch, row & 0xFF, 640 * 4);
-            SDL_UnlockTexture(texture);
-        }
-        if (renderer != nullptr) {
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-        }
+        rows.Paint(row);
+        rows.Present();
     };
     const unsigned char list_request[2] = {0, 2}, followup[2] = {0, 11}, query[2] = {0, 13};
     sendto(fd, list_request, 2, 0, reinterpret_cast<sockaddr *>(&master), sizeof(master));
@@ -458,8 +509,6 @@ double BareInternetSearch(const BrowserRun &keys, int *answered, double *cpu_ms)
     stop = true;
     ticker.join();
     close(fd);
-    if (texture != nullptr)
-        SDL_DestroyTexture(texture);
     return elapsed;
 }
 
