@@ -450,9 +450,21 @@ static void WadPicked(TS_Widget *widget, void *user_data)
     ShowFailureMessage("File not added", why + "\nRename the file and choose it again.");
 }
 
+// Key listener of the "Add WADs" window: a value changes between keys only by a commit, which
+// WadPicked sees, or by Backspace or Delete, which empty a slot without a word; so each key
+// first takes every slot as it stands, and a refused pick goes back to what the slot held just
+// before it.
+static int KeepWadsAtEachKey(TS_Window *window, int key, void *user_data)
+{
+    for (int slot = 0; slot < NUM_EXTRA_SLOTS; ++slot)
+        KeepWad(slot);
+    return 0;
+}
+
 static void OpenAddWadsDialog(TS_Widget *widget, void *user_data)
 {
     TS_Window *window = TS_NewWindow("Add WADs");
+    TS_WindowOnKey(window, KeepWadsAtEachKey, nullptr);
     for (int slot = 0; slot < NUM_EXTRA_SLOTS; ++slot) {
         KeepWad(slot);
         TS_FileSelector *selector =

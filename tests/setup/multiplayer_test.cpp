@@ -300,6 +300,15 @@ TEST_F(MultiplayerTest, AddWads_RefusesAPickTheResponseFileWouldSplitAndKeepsThe
         EXPECT_STREQ(*static_cast<char **>(selectors[0]->inputbox->variable), good.c_str());
         EXPECT_STREQ(*static_cast<char **>(selectors[3]->inputbox->variable), "");
     }
+    // A slot emptied with Backspace keeps its emptiness when the next pick is refused.
+    ASSERT_EQ(TS_TableFocusOn(wads, selectors[0]), 1);
+    Press(wads, TS_KEY_BACKSPACE);
+    TypeInto(wads, selectors[0], refused[0].name);
+    ASSERT_NE(TS_TopWindow(), wads);
+    Press(TS_TopWindow(), TS_KEY_ESCAPE);
+    EXPECT_STREQ(*static_cast<char **>(selectors[0]->inputbox->variable), "");
+
+    TypeInto(wads, selectors[0], good);
     TypeInto(wads, selectors[3], "fix.deh");
     Press(wads, TS_KEY_ESCAPE);
     ASSERT_EQ(TS_TopWindow(), dialog);
