@@ -258,6 +258,19 @@ static long long RestAtMenu(int seconds, long long *passes)
     return switches > 0 ? switches - 1 : 0;
 }
 
+// Where the setup's main menu is opened as the program opens it: a private X server with SDL's
+// x11 driver on its display, and a data folder of its own; program is the path the menu's
+// program is taken to have. ok is false when the X server did not start.
+struct MenuOnPrivateX {
+    xsession::XServer x;
+    bool ok = x.Start();
+    fixtures::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+    fixtures::ScopedEnv display{"DISPLAY", x.display().c_str()};
+    fixtures::TempDir dir;
+    fixtures::ScopedEnv data_home{"XDG_DATA_HOME", dir.file("xdg").c_str()};
+    std::string program = dir.file("fenlow-setup");
+};
+
 static void OpenMainMenuAsTheProgramDoes(const std::string &program)
 {
     const char *args[] = {program.c_str(), "-game", "quolm"};
@@ -301,16 +314,12 @@ static void BM_SpeechIdleAtMainMenu(benchmark::State &state)
     if (!daemon.Start())
         return unmeasured("speech-dispatcher did not start");
     fixtures::ScopedEnv address("SPEECHD_ADDRESS", daemon.Address().c_str());
-    xsession::XServer x;
-    if (!x.Start())
+    MenuOnPrivateX session;
+    if (!session.ok)
         return unmeasured("no X server could be started");
-    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
-    fixtures::TempDir dir;
-    fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
 
     // The setup's own main menu, then speech turned on as its key does.
-    OpenMainMenuAsTheProgramDoes(dir.file("fenlow-setup"));
+    OpenMainMenuAsTheProgramDoes(session.program);
     std::map<std::string, long long> before_speech = ThreadSwitches();
     if (TS_SpeechSetEnabled(1) != 1) {
         CloseEverything();
@@ -391,14 +400,10 @@ static void BM_PadMainMenuRest(benchmark::State &state)
         fenlow_bench::GoalUnmeasured(passes_goal, true, 0);
         state.SkipWithError(why);
     };
-    xsession::XServer x;
-    if (!x.Start())
+    MenuOnPrivateX session;
+    if (!session.ok)
         return unmeasured("no X server could be started");
-    fixtures::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    fixtures::ScopedEnv display("DISPLAY", x.display().c_str());
-    fixtures::TempDir dir;
-    fixtures::ScopedEnv data_home("XDG_DATA_HOME", dir.file("xdg").c_str());
-    std::string program = dir.file("fenlow-setup");
+    const std::string &program = session.program;
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     // A private X server's window may never get the focus, without which SDL drops pad input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -267,6 +267,50 @@ int ServeOnLoopback(int out, int port, const std::string &description, int maste
     return 0;
 }
 
+// The peers of a search over listed names, started at once: ServeListOfQuietNames with names in
+// the servers' namespace and ServeOnLoopback ("Fen loopback" on port, with master_port) in the
+// client's, both running until Stop.
+class ListedNamesPeers
+{
+  public:
+    ListedNamesPeers(const fixtures::TestNamespaces &ns, std::vector<std::string> names, int port,
+                     int master_port)
+        : names_(std::move(names)), stop_(flags_.file("stop")),
+          peers_(ns.servers(),
+                 [this](int out) { return ServeListOfQuietNames(out, names_, stop_); }),
+          loopback_(ns.client(), [this, port, master_port](int out) {
+              return ServeOnLoopback(out, port, "Fen loopback", master_port, stop_);
+          })
+    {
+    }
+    // True once both have said "ready".
+    bool Ready()
+    {
+        std::string line;
+        return peers_.ReadLine(&line, 5000) && line == "ready" && loopback_.ReadLine(&line, 5000) &&
+               line == "ready";
+    }
+    // Ends both and answers their last lines ("names asked N", "queries answered N"), or their
+    // exit statuses when either failed.
+    std::string StopAndReport()
+    {
+        fixtures::WriteFile(stop_, "");
+        std::string peers_rest, loopback_rest;
+        int peers_status = peers_.Wait(10000, &peers_rest);
+        int loopback_status = loopback_.Wait(10000, &loopback_rest);
+        if (peers_status != 0 || loopback_status != 0)
+            return "exit statuses " + std::to_string(peers_status) + " and " +
+                   std::to_string(loopback_status);
+        return peers_rest + loopback_rest;
+    }
+
+  private:
+    fixtures::TempDir flags_;
+    std::vector<std::string> names_;
+    std::string stop_;
+    fixtures::NamespaceChild peers_, loopback_;
+};
+
 // The lines of text that contain part, sorted.
 std::vector<std::string> LinesWith(const std::string &text, const std::string &part)
 {
@@ -437,22 +481,12 @@ TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOn
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
                         "iproute2's ip)";
-    fixtures::TempDir flags;
-    const std::string stop = flags.file("stop");
     std::vector<std::string> names;
     for (int i = 1; i <= quiet; ++i)
         names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
     names.push_back("localhost:2500");
-    fixtures::NamespaceChild peers(
-        ns.servers(), [&names, &stop](int out) { return ServeListOfQuietNames(out, names, stop); });
-    fixtures::NamespaceChild loopback(ns.client(), [&stop](int out) {
-        return ServeOnLoopback(out, 2500, "Fen loopback", 0, stop);
-    });
-    std::string line;
-    ASSERT_TRUE(peers.ReadLine(&line, 5000));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(loopback.ReadLine(&line, 5000));
-    ASSERT_EQ(line, "ready");
+    ListedNamesPeers peers(ns, names, 2500, 0);
+    ASSERT_TRUE(peers.Ready());
 
     Start("vorn");
     OpenJoinGameDialog(nullptr, nullptr);
@@ -505,12 +539,8 @@ TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOn
         expected += "NET_SearchStep: the listed server quiet" + std::to_string(i) +
                     ".fenlow.test is left out: no answer within 5 seconds\n";
     EXPECT_EQ(report, expected);
-    fixtures::WriteFile(stop, "");
-    std::string rest;
-    EXPECT_EQ(peers.Wait(10000, &rest), 0);
-    EXPECT_EQ(rest, "names asked " + std::to_string(quiet) + "\n");
-    EXPECT_EQ(loopback.Wait(10000, &rest), 0);
-    EXPECT_EQ(rest, "queries answered 1\n");
+    EXPECT_EQ(peers.StopAndReport(),
+              "names asked " + std::to_string(quiet) + "\nqueries answered 1\n");
 }
 
 // Names that wait for a thread behind look-ups that hang past the system's time-out are left out
@@ -589,21 +619,11 @@ TEST_F(LanBrowserTest, AMasterNameIsFoundWhileTheLastSearchsListedNamesStillHang
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
                         "iproute2's ip)";
-    fixtures::TempDir flags;
-    const std::string stop = flags.file("stop");
     std::vector<std::string> names;
     for (int i = 1; i <= 9; ++i)
         names.push_back("quiet" + std::to_string(i) + ".fenlow.test:2342");
-    fixtures::NamespaceChild peers(
-        ns.servers(), [&names, &stop](int out) { return ServeListOfQuietNames(out, names, stop); });
-    fixtures::NamespaceChild loopback(ns.client(), [&stop](int out) {
-        return ServeOnLoopback(out, 2402, "Fen loopback", 2401, stop);
-    });
-    std::string line;
-    ASSERT_TRUE(peers.ReadLine(&line, 5000));
-    ASSERT_EQ(line, "ready");
-    ASSERT_TRUE(loopback.ReadLine(&line, 5000));
-    ASSERT_EQ(line, "ready");
+    ListedNamesPeers peers(ns, names, 2402, 2401);
+    ASSERT_TRUE(peers.Ready());
 
     Start("vorn");
     OpenJoinGameDialog(nullptr, nullptr);
@@ -651,12 +671,7 @@ TEST_F(LanBrowserTest, AMasterNameIsFoundWhileTheLastSearchsListedNamesStillHang
     const std::string held =
         std::to_string(PL_MAX_LOOKUP_THREADS - NET_QUERY_LOOKUPS_KEPT_FOR_MASTER);
     EXPECT_EQ(report, "look-up threads alive " + held + "\nrows 1\nstill alive " + held + "\n");
-    fixtures::WriteFile(stop, "");
-    std::string rest;
-    EXPECT_EQ(peers.Wait(10000, &rest), 0);
-    EXPECT_EQ(rest, "names asked " + held + "\n");
-    EXPECT_EQ(loopback.Wait(10000, &rest), 0);
-    EXPECT_EQ(rest, "queries answered 1\n");
+    EXPECT_EQ(peers.StopAndReport(), "names asked " + held + "\nqueries answered 1\n");
 }
 
 // The master's own address is a name that the name server never answers: the window keeps taking
