@@ -200,6 +200,19 @@ bool UseSilentNameServer(int out, int timeout_s = 30)
     return ok;
 }
 
+// The calling child made ready for a search through the master at master: its own name service
+// (UseSilentNameServer with timeout_s), the master's address set, and no search or socket left
+// from the test process it was forked from. False as UseSilentNameServer.
+bool PrepareClientSearch(int out, const char *master, int timeout_s = 30)
+{
+    if (!UseSilentNameServer(out, timeout_s))
+        return false;
+    setenv(NET_MASTER_SERVER_ENV, master, 1);
+    NET_SearchReset();
+    NET_SDL_ShutdownForTest();
+    return true;
+}
+
 // The name a DNS query asks about ("" when the datagram holds none).
 std::string QuestionName(const std::string &query)
 {
@@ -492,11 +505,8 @@ TEST_F(LanBrowserTest, NamesBehindHungLookUpsWaitForAThreadWhileKeysAreTakenAtOn
     OpenJoinGameDialog(nullptr, nullptr);
     TS_Window *join = TS_TopWindow();
     fixtures::NamespaceChild client(ns.client(), [this, join](int out) {
-        if (!UseSilentNameServer(out, 6))
+        if (!PrepareClientSearch(out, "198.18.0.2:2400", 6))
             return 1;
-        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
-        NET_SearchReset();
-        NET_SDL_ShutdownForTest();
         testing::internal::CaptureStderr();
         shelltest::PressButton(join, "Find server on Internet...");
         int most_pending = 0;
@@ -563,11 +573,8 @@ TEST_F(LanBrowserTest, NamesThatNeverGetALookUpThreadAreLeftOutAfterTheirLongest
     ASSERT_EQ(line, "ready");
 
     fixtures::NamespaceChild client(ns.client(), [](int out) {
-        if (!UseSilentNameServer(out))
+        if (!PrepareClientSearch(out, "198.18.0.2:2400"))
             return 1;
-        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
-        NET_SearchReset();
-        NET_SDL_ShutdownForTest();
         NET_SetQueryClockForTest(FakeClock);
         fake_now = 1000;
         testing::internal::CaptureStderr();
@@ -629,11 +636,8 @@ TEST_F(LanBrowserTest, AMasterNameIsFoundWhileTheLastSearchsListedNamesStillHang
     OpenJoinGameDialog(nullptr, nullptr);
     TS_Window *join = TS_TopWindow();
     fixtures::NamespaceChild client(ns.client(), [join](int out) {
-        if (!UseSilentNameServer(out))
+        if (!PrepareClientSearch(out, "198.18.0.2:2400"))
             return 1;
-        setenv(NET_MASTER_SERVER_ENV, "198.18.0.2:2400", 1);
-        NET_SearchReset();
-        NET_SDL_ShutdownForTest();
         // The first search, stepped here until its names hold every thread they may take.
         NET_BeginMasterSearch();
         for (uint32_t start = SDL_GetTicks();
@@ -700,11 +704,8 @@ TEST_F(LanBrowserTest, AMasterNameThatNeverResolvesIsReportedInTheWindowWhileKey
     OpenJoinGameDialog(nullptr, nullptr);
     TS_Window *join = TS_TopWindow();
     fixtures::NamespaceChild client(ns.client(), [join](int out) {
-        if (!UseSilentNameServer(out))
+        if (!PrepareClientSearch(out, "master.fenlow.test"))
             return 1;
-        setenv(NET_MASTER_SERVER_ENV, "master.fenlow.test", 1);
-        NET_SearchReset();
-        NET_SDL_ShutdownForTest();
         uint32_t start = SDL_GetTicks();
         TS_Window *browser = shelltest::PressButton(join, "Find server on Internet...");
         std::string said;
