@@ -91,15 +91,6 @@ double CpuMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-bool RoomForSockets(int count)
-{
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(count + 64));
-    limit.rlim_max = std::max(limit.rlim_max, limit.rlim_cur);
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 int OpenUdp(uint32_t host, int port)
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -119,7 +110,7 @@ int OpenUdp(uint32_t host, int port)
 // Game servers that each answer every query sent to their own port, for ever (until killed).
 int ServeUnicastQueries(int out, int count)
 {
-    if (!RoomForSockets(count)) {
+    if (!fixtures::RoomForSockets(count)) {
         fixtures::WriteReport(out, "no room\n");
         return 1;
     }
@@ -523,15 +514,8 @@ void BM_LanBurst(benchmark::State &state)
     const int rounds = count >= 5000 ? 3 : 5;
     const std::string listed_goal = "lan_" + std::to_string(count) + "_listed";
     const std::string time_goal = "lan_" + std::to_string(count) + "_time";
-    fixtures::NamespaceChild servers(namespaces->servers(), [count](int out) {
-        if (!RoomForSockets(count + 1))
-            return 1;
-        fixtures::ServeLanQueries(count, 30000, false, 1000, 600000, [out](bool ready) {
-            fixtures::WriteReport(out, ready ? "ready\n" : "not ready\n");
-        });
-        return 0;
-    });
-    if (!Ready(servers)) {
+    auto servers = fixtures::StartLanServers(namespaces->servers(), count, false, 1000, 600000);
+    if (!Ready(*servers)) {
         state.SkipWithError("the fake servers did not start");
         fenlow_bench::GoalUnmeasured(listed_goal, false, count, true);
         fenlow_bench::GoalUnmeasured(time_goal, true, 1.5);

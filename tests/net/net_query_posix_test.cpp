@@ -79,15 +79,9 @@ TEST(NetQueryNamespaces, BroadcastReportsEveryServerOnceWithItsTime)
     if (!ns.ok()) {
         GTEST_SKIP() << kNoNamespaces;
     }
-    NamespaceChild servers(ns.servers(), [](int out) {
-        int answered = fixtures::ServeLanQueries(4, 30000, true, 3, 10000, [out](bool ready) {
-            WriteReport(out, ready ? "ready\n" : "not ready\n");
-        });
-        WriteReport(out, "answered " + std::to_string(answered) + "\n");
-        return 0;
-    });
+    auto servers = fixtures::StartLanServers(ns.servers(), 4, true, 3, 10000);
     std::string line;
-    ASSERT_TRUE(servers.ReadLine(&line, 5000));
+    ASSERT_TRUE(servers->ReadLine(&line, 5000));
     ASSERT_EQ(line, "ready");
 
     NamespaceChild client(ns.client(), [](int out) {
@@ -121,7 +115,7 @@ TEST(NetQueryNamespaces, BroadcastReportsEveryServerOnceWithItsTime)
                       "198.18.0.2:30003 ping 7 server 3 players 1\n"
                       "broadcasts 3 ended silent\n");
     std::string rest;
-    EXPECT_EQ(servers.Wait(10000, &rest), 0);
+    EXPECT_EQ(servers->Wait(10000, &rest), 0);
     EXPECT_EQ(rest, "answered 3\n");
 }
 
@@ -251,15 +245,9 @@ TEST(NetQueryNamespaces, AnswersToAnEarlierSearchAreNotReadByTheNext)
     if (!ns.ok()) {
         GTEST_SKIP() << kNoNamespaces;
     }
-    NamespaceChild servers(ns.servers(), [](int out) {
-        int answered = fixtures::ServeLanQueries(6, 30000, false, 1, 10000, [out](bool ready) {
-            WriteReport(out, ready ? "ready\n" : "not ready\n");
-        });
-        WriteReport(out, "answered " + std::to_string(answered) + "\n");
-        return 0;
-    });
+    auto servers = fixtures::StartLanServers(ns.servers(), 6, false, 1, 10000);
     std::string line;
-    ASSERT_TRUE(servers.ReadLine(&line, 5000));
+    ASSERT_TRUE(servers->ReadLine(&line, 5000));
     ASSERT_EQ(line, "ready");
 
     NamespaceChild client(ns.client(), [](int out) {
@@ -283,7 +271,7 @@ TEST(NetQueryNamespaces, AnswersToAnEarlierSearchAreNotReadByTheNext)
     ASSERT_EQ(client.Wait(10000, &report), 0) << report;
     EXPECT_EQ(report, "first read 0, second listed 0\n");
     std::string rest;
-    EXPECT_EQ(servers.Wait(10000, &rest), 0);
+    EXPECT_EQ(servers->Wait(10000, &rest), 0);
     EXPECT_EQ(rest, "answered 1\n") << "the first broadcast was answered";
 }
 

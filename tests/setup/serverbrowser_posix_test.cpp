@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -340,19 +339,6 @@ std::vector<std::string> LinesWith(const std::string &text, const std::string &p
     return lines;
 }
 
-// A child's file-descriptor limit raised for count sockets.
-bool RoomForSockets(int count)
-{
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur >= static_cast<rlim_t>(count + 64))
-        return true;
-    limit.rlim_cur = static_cast<rlim_t>(count + 64);
-    if (limit.rlim_max < limit.rlim_cur)
-        limit.rlim_max = limit.rlim_cur;
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 TEST_F(LanBrowserTest, LocalNetworkButtonOpensTheLanBrowserWhichSaysWhyTheSearchEnded)
 {
     fixtures::TestNamespaces ns(false);
@@ -395,18 +381,9 @@ TEST_F(LanBrowserTest, ABurstOfTwoThousandAnswersIsListedWholeByTheBrowsersOwnLo
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
                         "iproute2's ip)";
-    fixtures::NamespaceChild servers(ns.servers(), [](int out) {
-        if (!RoomForSockets(count + 1)) {
-            Report(out, "no room for the sockets");
-            return 1;
-        }
-        fixtures::ServeLanQueries(count, 30000, false, 3, 15000, [out](bool ready) {
-            Report(out, ready ? "ready" : "not ready");
-        });
-        return 0;
-    });
+    auto servers = fixtures::StartLanServers(ns.servers(), count, false, 3, 15000);
     std::string line;
-    ASSERT_TRUE(servers.ReadLine(&line, 10000));
+    ASSERT_TRUE(servers->ReadLine(&line, 10000));
     ASSERT_EQ(line, "ready");
 
     Start("vorn");
@@ -443,14 +420,9 @@ TEST_F(LanBrowserTest, AnswersToABroadcastPastTheTargetLimitAreLeftOutWithOneLin
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces cannot be made here (they need CAP_SYS_ADMIN and "
                         "iproute2's ip)";
-    fixtures::NamespaceChild servers(ns.servers(), [](int out) {
-        fixtures::ServeLanQueries(count, 30000, false, 3, 15000, [out](bool ready) {
-            Report(out, ready ? "ready" : "not ready");
-        });
-        return 0;
-    });
+    auto servers = fixtures::StartLanServers(ns.servers(), count, false, 3, 15000);
     std::string line;
-    ASSERT_TRUE(servers.ReadLine(&line, 10000));
+    ASSERT_TRUE(servers->ReadLine(&line, 10000));
     ASSERT_EQ(line, "ready");
 
     Start("vorn");

@@ -9,14 +9,18 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/fake_udp.h"
 
 extern char **environ;
 
@@ -282,6 +286,42 @@ inline void WriteReport(int out, const std::string &text)
         }
         done += static_cast<size_t>(n);
     }
+}
+
+// The calling process's file-descriptor limit raised for count more sockets; false when it
+// cannot be.
+inline bool RoomForSockets(int count)
+{
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= static_cast<rlim_t>(count + 64)) {
+        return true;
+    }
+    limit.rlim_cur = static_cast<rlim_t>(count + 64);
+    if (limit.rlim_max < limit.rlim_cur) {
+        limit.rlim_max = limit.rlim_cur;
+    }
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// A child in namespace ns serving ServeLanQueries (ports from 30000) with the other arguments, its
+// file limit raised for the sockets first. It reports "ready" ("not ready", or "no room for the
+// sockets", and nothing is served), then once it is done "answered N".
+inline std::unique_ptr<NamespaceChild> StartLanServers(const std::string &ns, int servers,
+                                                       bool answer_twice, int max_queries,
+                                                       int timeout_ms)
+{
+    return std::make_unique<NamespaceChild>(ns, [=](int out) {
+        if (!RoomForSockets(servers + 1)) {
+            WriteReport(out, "no room for the sockets\n");
+            return 1;
+        }
+        int answered = ServeLanQueries(
+            servers, 30000, answer_twice, max_queries, timeout_ms,
+            [out](bool ready) { WriteReport(out, ready ? "ready\n" : "not ready\n"); });
+        WriteReport(out, "answered " + std::to_string(answered) + "\n");
+        return 0;
+    });
 }
 
 } // namespace fixtures
