@@ -15,20 +15,13 @@
 namespace
 {
 
-struct Heard {
-    std::string text;
-    int flags;
-};
-
-void Record(const char *text, int flags, void *user_data)
-{
-    static_cast<std::vector<Heard> *>(user_data)->push_back({text, flags});
-}
+using Heard = fixtures::HeardSpeech;
+using fixtures::RecordSpeech;
 
 TEST(SpeechSinkTest, TakesEveryTextWithItsFlagsOnlyWhileSpeechIsOn)
 {
     std::vector<Heard> heard;
-    PL_SetSpeechSinkForTest(Record, &heard);
+    PL_SetSpeechSinkForTest(RecordSpeech, &heard);
     PL_Speak("before", 0);
     EXPECT_EQ(PL_SpeechIsOpen(), 0);
     ASSERT_EQ(PL_SpeechOpen(), 1);
@@ -76,7 +69,7 @@ TEST(SpeechSinkTest, BytesThatAreNoUtf8AreSentAsReplacementCharacters)
         {"past U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
     };
     std::vector<Heard> heard;
-    PL_SetSpeechSinkForTest(Record, &heard);
+    PL_SetSpeechSinkForTest(RecordSpeech, &heard);
     ASSERT_EQ(PL_SpeechOpen(), 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

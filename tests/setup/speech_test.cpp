@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "setup/mainmenu.h"
 #include "tests/setup/multiplayer_fixture.h"
+#include "tests/support/fixtures.h"
 #include "ui/ts_desktop.h"
 #include "ui/ts_sdl.h"
 #include "ui/ts_speech.h"
@@ -20,15 +21,8 @@
 namespace
 {
 
-struct Heard {
-    std::string text;
-    int flags;
-};
-
-void Record(const char *text, int flags, void *user_data)
-{
-    static_cast<std::vector<Heard> *>(user_data)->push_back({text, flags});
-}
+using Heard = fixtures::HeardSpeech;
+using fixtures::RecordSpeech;
 
 class SpeechTest : public shelltest::MultiplayerTest
 {
@@ -37,7 +31,7 @@ class SpeechTest : public shelltest::MultiplayerTest
     {
         MultiplayerTest::SetUp();
         TS_SpeechResetForTest();
-        PL_SetSpeechSinkForTest(Record, &heard);
+        PL_SetSpeechSinkForTest(RecordSpeech, &heard);
     }
     void TearDown() override
     {

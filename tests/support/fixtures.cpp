@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -314,5 +315,10 @@ int RunInChild(const std::function<int()> &fn, bool unprivileged)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 #endif
+
+void RecordSpeech(const char *text, int flags, void *user_data)
+{
+    static_cast<std::vector<HeardSpeech> *>(user_data)->push_back({text, flags});
+}
 
 } // namespace fixtures

@@ -104,4 +104,13 @@ int RunInChild(const std::function<int()> &fn, bool unprivileged = true);
 // The source tree's root (FENLOW_SOURCE_DIR, set by CTest) and a path below it.
 std::string SourcePath(const std::string &relative);
 
+// One text that the platform's speech would have said, with its PL_SPEAK_* flags.
+struct HeardSpeech {
+    std::string text;
+    int flags;
+};
+// A speech sink for PL_SetSpeechSinkForTest: appends each text to the
+// std::vector<HeardSpeech> that user_data points to.
+void RecordSpeech(const char *text, int flags, void *user_data);
+
 } // namespace fixtures
