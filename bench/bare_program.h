@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/screen_harness.h"
+
 namespace fenlow_bench
 {
 
@@ -26,13 +28,7 @@ inline Uint32 CreationFlags(SDL_Window *window)
     return window != nullptr ? SDL_GetWindowFlags(window) & creation : 0;
 }
 
-// The name of the renderer drawing into window ("" when it has none).
-inline const char *RendererName(SDL_Window *window)
-{
-    SDL_Renderer *renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
-    SDL_RendererInfo info;
-    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "";
-}
+using fixtures::RendererName;
 
 class BareProgram
 {

@@ -179,9 +179,8 @@ void Present(benchmark::State &state, const std::string &goal, const char *font,
     double passes = static_cast<double>(state.iterations());
     double present_us = fenlow_bench::Median(present), bare_us = fenlow_bench::Median(bare);
 
-    SDL_RendererInfo info;
-    SDL_GetRendererInfo(SDL_GetRenderer(TS_HostWindow()), &info);
-    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" +
+                   fenlow_bench::RendererName(TS_HostWindow()));
     state.counters["present_us"] = present_us;
     state.counters["bare_us"] = bare_us;
     state.counters["ratio"] = bare_us > 0 ? present_us / bare_us : 0;

@@ -11,6 +11,7 @@
 #include "tests/setup/shell_fixture.h"
 #include "tests/setup/xsession.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
 #include "ui/ts_sdl.h"
 
 namespace
@@ -18,12 +19,7 @@ namespace
 
 std::string RendererName()
 {
-    SDL_Renderer *renderer =
-        TS_HostWindow() != nullptr ? SDL_GetRenderer(TS_HostWindow()) : nullptr;
-    SDL_RendererInfo info;
-    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0)
-        return "";
-    return info.name;
+    return fixtures::RendererName(TS_HostWindow());
 }
 
 TEST(ScreenOnX, Reopen_FallsBackToSoftwareOnceAndTheNextOpeningIsAcceleratedAgain)

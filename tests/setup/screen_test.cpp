@@ -10,6 +10,7 @@
 
 #include "tests/setup/shell_fixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/screen_harness.h"
 #include "ui/ts_sdl.h"
 
 namespace
@@ -31,15 +32,7 @@ class ScreenTest : public ::testing::Test
     }
 
     // The name of the open window's renderer, or "" with no window.
-    static std::string RendererName()
-    {
-        SDL_Renderer *renderer =
-            TS_HostWindow() != nullptr ? SDL_GetRenderer(TS_HostWindow()) : nullptr;
-        SDL_RendererInfo info;
-        if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0)
-            return "";
-        return info.name;
-    }
+    static std::string RendererName() { return fixtures::RendererName(TS_HostWindow()); }
     static std::string RenderHint()
     {
         const char *hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);

@@ -11,6 +11,14 @@
 namespace fixtures
 {
 
+// The name of the renderer drawing into window ("" when there is no window or it has none).
+inline const char *RendererName(SDL_Window *window)
+{
+    SDL_Renderer *renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+    SDL_RendererInfo info;
+    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "";
+}
+
 // Opens the screen for its lifetime (TS_ScreenOpen) and closes it at the end (TS_ScreenClose).
 // The font is fixed by RIZADUZUDI_FONT ("normal" unless another is given), so every test sees a
 // 640 x 400 window with 8 x 16 cells. Only one harness may exist at a time.
