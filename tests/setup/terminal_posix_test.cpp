@@ -110,33 +110,22 @@ class TerminalTest : public ::testing::Test
         return text;
     }
 
-    // Waits until the pane shows text; the pane as last read.
-    std::string WaitForPane(const std::string &text)
+    // Waits until the pane shows text (with shown false: until it no longer does), at most
+    // WAIT_MS; the pane as last read.
+    std::string WaitForPane(const std::string &text, bool shown = true)
     {
         std::string pane;
         for (auto deadline = xsession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
              xsession::Clock::now() < deadline;
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             pane = Pane();
-            if (pane.find(text) != std::string::npos)
+            if ((pane.find(text) != std::string::npos) == shown)
                 break;
         }
         return pane;
     }
 
-    // Waits until the pane no longer shows text; the pane as last read.
-    std::string WaitForPaneWithout(const std::string &text)
-    {
-        std::string pane;
-        for (auto deadline = xsession::Clock::now() + std::chrono::milliseconds(WAIT_MS);
-             xsession::Clock::now() < deadline;
-             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            pane = Pane();
-            if (pane.find(text) == std::string::npos)
-                break;
-        }
-        return pane;
-    }
+    std::string WaitForPaneWithout(const std::string &text) { return WaitForPane(text, false); }
 
     // Types a mouse report of the terminal's SGR form (button, then the 1-based column and row
     // of the cell where text begins in the pane, then M for a press or m for a release), as the
