@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@
 
 namespace padtest
 {
+
+// Configures the device at index as a device choice would record it: its GUID and index, the
+// joystick on, in controller mode or not.
+inline void ConfigureDevice(int index, bool controller)
+{
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof(guid));
+    free(joystick_guid);
+    joystick_guid = M_DupString(guid);
+    joystick_index = index;
+    use_joystick = 1;
+    use_gamepad = controller ? 1 : 0;
+}
 
 // A device to attach. Vendor and product must be non-zero for SDL to find a game controller's
 // mapping by its GUID; the masks choose what that mapping offers (0: everything).
@@ -167,17 +181,7 @@ class PadTest : public ::testing::Test
         ResetGamepadForTest();
     }
 
-    // Configures the device at index as a device choice would record it.
-    static void Configure(int index, bool controller)
-    {
-        char guid[33];
-        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof(guid));
-        free(joystick_guid);
-        joystick_guid = M_DupString(guid);
-        joystick_index = index;
-        use_joystick = 1;
-        use_gamepad = controller ? 1 : 0;
-    }
+    static void Configure(int index, bool controller) { ConfigureDevice(index, controller); }
 
     // The text of the top window's label, or "" when it has none.
     static std::string TopText() { return shelltest::FirstLabelText(TS_TopWindow()); }

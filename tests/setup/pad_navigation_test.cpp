@@ -314,12 +314,7 @@ TEST_F(PadNavigationTest, ButtonCapture_KeepsTheControllersPressAndNavigationRes
 {
     int pad = AttachPad();
     BindVorn();
-    char guid[33];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(pad), guid, sizeof(guid));
-    free(joystick_guid);
-    joystick_guid = M_DupString(guid);
-    joystick_index = pad;
-    use_joystick = use_gamepad = 1;
+    padtest::ConfigureDevice(pad, true);
     gamepad_type = 1;
     for (int *variable : virtual_button_vars)
         *variable = -1;
@@ -350,13 +345,7 @@ TEST_F(PadNavigationTest, Calibration_LeavesTheControllerOutUntilItEnds)
     int pad = AttachPad();
     int stick = pads.Attach({"Fenlow Stick", false, 4, 12, 1});
     BindVorn();
-    char guid[33];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(stick), guid, sizeof(guid));
-    free(joystick_guid);
-    joystick_guid = M_DupString(guid);
-    joystick_index = stick;
-    use_joystick = 1;
-    use_gamepad = 0;
+    padtest::ConfigureDevice(stick, false);
 
     TS_Window *window = TS_NewWindow("Axes");
     TS_TableAdd(window,
