@@ -3,6 +3,7 @@
 // (system_queries.h).
 #include "platform/platform.h"
 #include "platform/system_queries.h"
+#include "platform/utf8_decode.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,38 +17,6 @@ std::atomic<bool> speech_open{false};
 PL_SpeechSink test_sink = nullptr;
 void *test_sink_data = nullptr;
 
-// The length of the valid UTF-8 sequence at text, or 0 when none starts there (a stray
-// continuation byte, an overlong form, a surrogate, a value past U+10FFFF, a cut sequence).
-size_t ValidSequence(const unsigned char *text)
-{
-    unsigned char lead = text[0];
-    if (lead < 0x80) {
-        return 1;
-    }
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF; // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char bound_low = i == 1 ? low : 0x80, bound_high = i == 1 ? high : 0xBF;
-        if (text[i] < bound_low || text[i] > bound_high) {
-            return 0; // also at the terminator, which is below every bound
-        }
-    }
-    return length;
-}
-
 // The text as the speech services take it: valid UTF-8, with U+FFFD for each byte that starts
 // no valid sequence. A file name from the disk need not be UTF-8, and a service refuses a whole
 // message for one bad byte.
@@ -56,7 +25,8 @@ std::string ValidUtf8(const char *text)
     std::string out;
     const auto *at = reinterpret_cast<const unsigned char *>(text);
     while (*at != '\0') {
-        size_t length = ValidSequence(at);
+        char32_t code;
+        size_t length = PL_DecodeUtf8(at, &code);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++at;

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/system_queries.h"
+#include "platform/utf8_decode.h"
 
 #include <cerrno>
 #include <climits>
@@ -139,39 +140,12 @@ int PL_Utf8ToUtf16(const char *in, char16_t *out, int out_len)
         long long count = 0;
         const auto *p = reinterpret_cast<const unsigned char *>(in);
         while (*p != 0) {
-            unsigned char lead = *p;
             char32_t code;
-            int extra;
-            char32_t minimum;
-            if (lead < 0x80) {
-                code = lead;
-                extra = 0;
-                minimum = 0;
-            } else if (lead >= 0xC2 && lead <= 0xDF) {
-                code = lead & 0x1F;
-                extra = 1;
-                minimum = 0x80;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                code = lead & 0x0F;
-                extra = 2;
-                minimum = 0x800;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                code = lead & 0x07;
-                extra = 3;
-                minimum = 0x10000;
-            } else {
+            size_t length = PL_DecodeUtf8(p, &code);
+            if (length == 0) {
                 return 0;
             }
-            ++p;
-            for (int i = 0; i < extra; ++i, ++p) {
-                if ((*p & 0xC0) != 0x80) {
-                    return 0; // also catches the terminator inside a sequence
-                }
-                code = (code << 6) | (*p & 0x3F);
-            }
-            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-                return 0;
-            }
+            p += length;
             if (code >= 0x10000) {
                 code -= 0x10000;
                 if (writing) {
